@@ -1,0 +1,21 @@
+# Compiler settings shared by every target: warnings, ccache, sanitizers.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_library(twirlo_warnings INTERFACE)
+target_compile_options(twirlo_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
+  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+
+if(TWIRLO_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Release builds switch the platform log off entirely.
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+  add_compile_definitions(ENGINE_LOG_DISABLED=1)
+endif()

@@ -1,0 +1,140 @@
+// FrameRoutine: a coroutine that advances step by step on frames, physics steps or delays.
+//
+// Timing rule: the first advance runs at once, inside the call that starts the routine. Each later advance
+// runs where its wait says: `co_await NextPhysicsStep()` once per physics step after that step's tick
+// handlers, `co_await NextFrame()` once per frame, `co_await Delay(s)` after a delay. `co_await other`
+// starts nothing; it waits for `other` to end, and resumes at once when it does, so a chain of routines
+// (`co_await A(); co_await B();`) starts B inside the advance in which A ended.
+//
+// The FrameRoutine object owns the running routine: destroying it, disposing the Subscription made from it,
+// or clearing the bag it was added to stops the routine. A waiting routine stops at once; one that stops
+// itself while running (it cleared its own bag) stops at its next wait. Nothing of a stopped routine runs
+// again. Detach() lets a routine run to its end on its own.
+#pragma once
+
+#include "engine/async/Cancellation.h"
+#include "engine/async/detail/Promise.h"
+#include "engine/reactive/SubscriptionBag.h"
+
+#include <utility>
+
+namespace Engine {
+
+class FrameRoutine;
+
+namespace detail {
+
+class RoutinePromise final : public PromiseBase
+{
+public:
+    RoutinePromise() = default;
+    template <class... Args>
+    explicit RoutinePromise(Args&... args) : PromiseBase(args...)
+    {
+    }
+
+    FrameRoutine get_return_object() noexcept;
+    std::suspend_never initial_suspend() noexcept
+    {
+        OnStart();
+        return {};
+    }
+    FinalAwaiter final_suspend() noexcept { return {}; }
+    void return_void() noexcept {}
+    void unhandled_exception() noexcept { OnException(std::current_exception()); }
+};
+
+struct RoutineAwaiter
+{
+    RefPtr<RoutinePromise> Routine;
+    PromiseBase* Waiting = nullptr;
+
+    bool await_ready() const noexcept { return !Routine || Routine->IsDone(); }
+    template <class P>
+    bool await_suspend(std::coroutine_handle<P> h) noexcept
+    {
+        Waiting = &h.promise();
+        if (!Waiting->OnSuspend())
+            return true; // asked to stop: stays suspended, abandoned right after this resumption
+        Routine->SetContinuation(Waiting);
+        return true;
+    }
+    void await_resume()
+    {
+        Waiting = nullptr;
+        if (!Routine)
+            return;
+        Routine->MarkObserved();
+        if (auto e = Routine->Error())
+            std::rethrow_exception(e);
+        // A stopped routine simply ended: the awaiting routine carries on.
+    }
+    ~RoutineAwaiter()
+    {
+        if (Waiting && Routine && Routine->Continuation() == Waiting)
+            Routine->SetContinuation(nullptr);
+    }
+};
+
+} // namespace detail
+
+class [[nodiscard]] FrameRoutine
+{
+public:
+    using promise_type = detail::RoutinePromise;
+
+    FrameRoutine() = default;
+    explicit FrameRoutine(detail::RefPtr<promise_type> p) : _promise(std::move(p)) {}
+    FrameRoutine(FrameRoutine&&) noexcept = default;
+    FrameRoutine& operator=(FrameRoutine&& other) noexcept
+    {
+        if (this != &other)
+        {
+            Stop();
+            _promise = std::move(other._promise);
+        }
+        return *this;
+    }
+    ~FrameRoutine() { Stop(); }
+
+    bool IsRunning() const noexcept { return _promise && !_promise->IsDone(); }
+
+    /// Stops the routine (see the header comment for when).
+    void Stop() noexcept
+    {
+        if (auto p = std::move(_promise))
+            p->RequestStop();
+    }
+
+    /// Lets the routine run on by itself until its body ends (or its owner is destroyed).
+    void Detach() noexcept { _promise.Reset(); }
+
+    /// The routine as a subscription: disposing it stops the routine.
+    Subscription ToSubscription() &&
+    {
+        auto p = std::move(_promise);
+        if (!p || p->IsDone())
+            return {};
+        return Subscription(detail::RefPtr<detail::SubscriptionSource>(p.Get()), 0);
+    }
+    /// Moves the routine into a bag; clearing the bag stops it.
+    void AddTo(SubscriptionBag& bag) && { bag.Add(std::move(*this).ToSubscription()); }
+
+    /// Waits for the routine to end. The object keeps owning it: `co_await Child()` stops the child along
+    /// with the awaiting routine, since the temporary lives in the awaiting frame.
+    detail::RoutineAwaiter operator co_await() const noexcept { return detail::RoutineAwaiter{_promise}; }
+
+private:
+    detail::RefPtr<promise_type> _promise;
+};
+
+namespace detail {
+
+inline FrameRoutine RoutinePromise::get_return_object() noexcept
+{
+    SetHandle(std::coroutine_handle<RoutinePromise>::from_promise(*this));
+    return FrameRoutine(RefPtr<RoutinePromise>(this));
+}
+
+} // namespace detail
+} // namespace Engine

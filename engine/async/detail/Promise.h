@@ -1,0 +1,131 @@
+// The part shared by the promises of AsyncTask and FrameRoutine: reference counting of the frame,
+// continuation, owner binding, stop requests and the single resumption path.
+//
+// A coroutine frame is reference counted: one reference while it runs or waits (the "running" reference),
+// plus one for every task object, awaiter or subscription that holds it. The frame is destroyed when the
+// count drops to zero, never while its code runs.
+//
+// A coroutine whose first parameter is an Object (a member coroutine of a behaviour, or a free function
+// taking a scene object or behaviour first) is bound to it: once that object is destroyed, the coroutine is
+// never resumed again. It is abandoned instead, and whoever awaits it receives OperationCanceled.
+#pragma once
+
+#include "engine/core/Object.h"
+#include "engine/reactive/Subscription.h"
+
+#include <coroutine>
+#include <exception>
+#include <type_traits>
+
+namespace Engine::detail {
+
+class PromiseBase : public SubscriptionSource
+{
+public:
+    enum class State : std::uint8_t
+    {
+        Running,
+        Suspended,
+        Done
+    };
+
+    PromiseBase() = default;
+    template <class First, class... Rest>
+    explicit PromiseBase(First& first, Rest&...)
+    {
+        BindOwner(first);
+    }
+
+    // --- state ---
+    bool IsDone() const noexcept { return _state == State::Done; }
+    bool IsCanceled() const noexcept { return _canceled; }
+    bool IsFaulted() const noexcept { return _error != nullptr; }
+    bool HasLiveOwner() const noexcept { return !_hasOwner || _owner.IsAlive(); }
+    std::exception_ptr Error() const noexcept { return _error; }
+    void MarkObserved() noexcept { _observed = true; }
+
+    /// Called by every awaiter's await_suspend. Returns false when the coroutine must not register its wait
+    /// because it was asked to stop while running: it stays suspended and is abandoned right after the
+    /// current resumption (or at the next scheduler pass, if it was started outside one).
+    bool OnSuspend() noexcept;
+    /// An awaiter decided not to suspend after all (its value arrived during await_suspend).
+    void OnResumedInline() noexcept { _state = State::Running; }
+
+    /// The coroutine to resume when this one ends (at most one awaiter).
+    void SetContinuation(PromiseBase* awaiting) noexcept { _continuation = awaiting; }
+    PromiseBase* Continuation() const noexcept { return _continuation; }
+
+    /// Stops the coroutine: at once if it waits, at its next wait if it runs. Nothing of it runs again.
+    void RequestStop() noexcept;
+
+    /// Resumes the coroutine unless it is done, stopped or its owner is gone (then it is abandoned).
+    static void Resume(PromiseBase& p) noexcept;
+
+    /// Ends the coroutine without running it further: canceled, its awaiter notified, running ref dropped.
+    void Abandon() noexcept;
+
+    /// Abandons coroutines that asked to stop while running (see OnSuspend). Run after each resumption.
+    static void FlushDeferredStops() noexcept;
+
+    /// No coroutine is resumed any more; waits end by abandonment (the engine is shutting down).
+    static void SetShuttingDown(bool shuttingDown) noexcept;
+    static bool IsShuttingDown() noexcept;
+
+    /// Called at the final suspend point; returns the coroutine to transfer to.
+    std::coroutine_handle<> FinishAndTransfer() noexcept;
+
+    // SubscriptionSource: a subscription to a running routine stops it.
+    void Unsubscribe(std::uint64_t) noexcept override { RequestStop(); }
+
+protected:
+    void SetHandle(std::coroutine_handle<> h) noexcept { _handle = h; }
+    void OnStart() noexcept { AddRef(); } // the running reference
+    void OnException(std::exception_ptr e) noexcept { _error = e; }
+    void DestroySelf() noexcept override;
+
+private:
+    template <class X>
+    void BindOwner(X& first)
+    {
+        using D = std::remove_cvref_t<X>;
+        if constexpr (std::is_base_of_v<Object, D>)
+        {
+            _owner = Handle<Object>(static_cast<const Object*>(&first));
+            _hasOwner = true;
+        }
+        else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+        {
+            if (first)
+            {
+                _owner = Handle<Object>(static_cast<const Object*>(first));
+                _hasOwner = true;
+            }
+        }
+    }
+    void NotifyContinuation() noexcept;
+
+    std::coroutine_handle<> _handle;
+    PromiseBase* _continuation = nullptr;
+    std::exception_ptr _error;
+    Handle<Object> _owner;
+    State _state = State::Running;
+    bool _hasOwner = false;
+    bool _canceled = false;
+    bool _observed = false;
+    bool _stopRequested = false;
+    bool _stopDeferred = false;
+};
+
+/// Awaiter used at the final suspend point of both coroutine kinds.
+struct FinalAwaiter
+{
+    bool await_ready() const noexcept { return false; }
+    template <class P>
+    std::coroutine_handle<> await_suspend(std::coroutine_handle<P> h) noexcept
+    {
+        return static_cast<PromiseBase&>(h.promise()).FinishAndTransfer();
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace Engine::detail

@@ -1,0 +1,111 @@
+#include "engine/core/Log.h"
+
+#include "engine/core/Object.h"
+
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+struct LogState
+{
+    bool Enabled = true;
+    bool Console = true;
+    int NextListenerId = 1;
+    std::vector<std::pair<int, Log::Listener>> Listeners;
+    std::string Scratch;
+};
+
+LogState& State()
+{
+    static LogState s;
+    return s;
+}
+
+const char* LevelTag(LogLevel level)
+{
+    switch (level)
+    {
+    case LogLevel::Info:
+        return "";
+    case LogLevel::Warning:
+        return "warning: ";
+    case LogLevel::Error:
+        return "error: ";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string Log::FormatForTerminal(std::string_view text, bool ansi)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    std::size_t i = 0;
+    while (i < text.size())
+    {
+        if (text.compare(i, 3, "<b>") == 0)
+        {
+            if (ansi)
+                out += "\x1b[1m";
+            i += 3;
+        }
+        else if (text.compare(i, 4, "</b>") == 0)
+        {
+            if (ansi)
+                out += "\x1b[22m";
+            i += 4;
+        }
+        else
+            out += text[i++];
+    }
+    return out;
+}
+
+void Log::Write(LogLevel level, std::string_view text, const Object* context)
+{
+    auto& s = State();
+    if (!s.Enabled)
+        return;
+    if (s.Console)
+    {
+        static const bool ansi = isatty(fileno(stderr)) != 0;
+        const char* colour = "";
+        if (ansi)
+            colour = level == LogLevel::Error ? "\x1b[31m" : level == LogLevel::Warning ? "\x1b[33m" : "";
+        s.Scratch = FormatForTerminal(text, ansi);
+        std::fprintf(stderr, "%s%s%s%s\n", colour, LevelTag(level), s.Scratch.c_str(), ansi ? "\x1b[0m" : "");
+    }
+    if (s.Listeners.empty())
+        return;
+    const LogEntry entry{level, text, Handle<Object>(context)};
+    // Copy: a listener may add or remove listeners.
+    const auto listeners = s.Listeners;
+    for (const auto& [id, listener] : listeners)
+        listener(entry);
+}
+
+void Log::Info(std::string_view text, const Object* context) { Write(LogLevel::Info, text, context); }
+void Log::Warning(std::string_view text, const Object* context) { Write(LogLevel::Warning, text, context); }
+void Log::Error(std::string_view text, const Object* context) { Write(LogLevel::Error, text, context); }
+void Log::SetEnabled(bool enabled) { State().Enabled = enabled; }
+bool Log::IsEnabled() { return State().Enabled; }
+void Log::SetConsoleOutput(bool enabled) { State().Console = enabled; }
+
+int Log::AddListener(Listener listener)
+{
+    auto& s = State();
+    const int id = s.NextListenerId++;
+    s.Listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void Log::RemoveListener(int id)
+{
+    std::erase_if(State().Listeners, [id](const auto& p) { return p.first == id; });
+}
+
+} // namespace Engine

@@ -1,0 +1,58 @@
+// Log: the platform log with information, warning and error levels.
+//
+// Each entry carries an optional context object (the scene object or behaviour it is about). The text may
+// contain the rich-text bold markup "<b>...</b>": a terminal shows it bold, a plain stream drops the tags.
+// Log::SetEnabled(false) switches the log off entirely (release builds do so at start-up); listeners added
+// by tests still see nothing while it is off.
+#pragma once
+
+#include "engine/core/Handle.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class Object;
+
+enum class LogLevel
+{
+    Info,
+    Warning,
+    Error
+};
+
+/// One log entry as listeners receive it. Transient: copy what you keep.
+struct LogEntry
+{
+    LogLevel Level;
+    std::string_view Text;
+    Handle<Object> Context;
+};
+
+class Log
+{
+public:
+    using Listener = std::function<void(const LogEntry&)>;
+
+    static void Info(std::string_view text, const Object* context = nullptr);    ///< information level
+    static void Warning(std::string_view text, const Object* context = nullptr); ///< warning level
+    static void Error(std::string_view text, const Object* context = nullptr);   ///< error level
+    static void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
+
+    static void SetEnabled(bool enabled); ///< the global switch; off drops every entry
+    static bool IsEnabled();
+
+    /// Echo to the terminal (stderr) on or off; listeners keep receiving entries either way.
+    static void SetConsoleOutput(bool enabled);
+
+    /// Adds a listener; returns an id for RemoveListener. Listeners run in the order they were added.
+    static int AddListener(Listener listener);
+    static void RemoveListener(int id);
+
+    /// The text as a terminal shows it: "<b>" markup turned into bold escapes, or dropped when plain.
+    static std::string FormatForTerminal(std::string_view text, bool ansi);
+};
+
+} // namespace Engine

@@ -1,0 +1,437 @@
+#include "engine/core/World.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace Engine {
+namespace {
+World* g_current = nullptr;
+}
+
+World::World()
+{
+    _previous = g_current;
+    g_current = this;
+    _scenes.push_back(std::make_unique<Scene>("DontDestroyOnLoad", _nextSceneId++, true));
+    _persistent = _scenes.back().get();
+    _scenes.push_back(std::make_unique<Scene>("Untitled", _nextSceneId++, false));
+    _active = _scenes.back().get();
+}
+
+World::~World()
+{
+    if (!_quitting)
+        Quit();
+    if (g_current == this)
+        g_current = _previous;
+}
+
+World& World::Current()
+{
+    assert(g_current && "no World exists");
+    return *g_current;
+}
+
+bool World::HasCurrent() noexcept
+{
+    return g_current != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Objects
+
+SceneObject& World::CreateObject(std::string name, SceneObject* parent)
+{
+    Scene& scene = parent ? parent->GetScene() : *_active;
+    auto owned = std::unique_ptr<SceneObject>(new SceneObject(*this, scene, std::move(name)));
+    SceneObject& o = *owned;
+    o._worldIndex = _objects.size();
+    _objects.push_back(std::move(owned));
+    _objectList.push_back(&o);
+    if (parent)
+        o._transform.SetParent(&parent->_transform, false);
+    o._activeInHierarchyCache = o.ActiveInHierarchy();
+    return o;
+}
+
+SceneObject* World::FindObject(std::string_view name) const
+{
+    for (SceneObject* o : _objectList)
+        if (o->Name() == name && o->ActiveInHierarchy() && !o->IsDestroyPending())
+            return o;
+    return nullptr;
+}
+
+void World::Destroy(Object& object)
+{
+    if (object._destroyPending)
+        return;
+    object._destroyPending = true;
+    _destroyQueue.emplace_back(&object);
+}
+
+void World::DestroyImmediate(Object& object)
+{
+    object._destroyPending = true;
+    if (auto* o = dynamic_cast<SceneObject*>(&object))
+        DestroyNow(*o);
+    else
+        DestroyNow(static_cast<Behaviour&>(object));
+}
+
+void World::FlushDestroyed()
+{
+    while (!_destroyQueue.empty())
+    {
+        std::vector<Handle<Object>> queue;
+        queue.swap(_destroyQueue);
+        for (const auto& h : queue)
+        {
+            Object* target = h.Get();
+            if (!target)
+                continue; // went with an object destroyed earlier in this pass
+            if (auto* o = dynamic_cast<SceneObject*>(target))
+                DestroyNow(*o);
+            else
+                DestroyNow(static_cast<Behaviour&>(*target));
+        }
+    }
+}
+
+void World::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out)
+{
+    out.push_back(&o);
+    for (std::size_t i = 0; i < o._transform._children.size(); ++i)
+        CollectSubtree(o._transform._children[i]->Owner(), out);
+}
+
+void World::DestroyNow(SceneObject& root)
+{
+    std::vector<SceneObject*> tree;
+    CollectSubtree(root, tree);
+    for (SceneObject* o : tree)
+        o->_destroyPending = true;
+    // Disabling first, for the whole tree; then destruction reactions.
+    for (SceneObject* o : tree)
+    {
+        for (std::size_t i = 0; i < o->_behaviours.size(); ++i)
+            Deactivate(*o->_behaviours[i]);
+        o->_activeInHierarchyCache = false;
+    }
+    for (SceneObject* o : tree)
+    {
+        for (std::size_t i = 0; i < o->_behaviours.size(); ++i)
+        {
+            Behaviour& b = *o->_behaviours[i];
+            if (b._created && !b._removed)
+            {
+                b._removed = true;
+                b.OnDestroy();
+            }
+            b._removed = true;
+        }
+    }
+    if (Transform* parent = root._transform._parent)
+    {
+        std::erase(parent->_children, &root._transform);
+        root._transform._parent = nullptr;
+    }
+    // Destruction reactions may have attached children to the dying tree: they go with it, silently.
+    tree.clear();
+    CollectSubtree(root, tree);
+    FreeObjects(tree);
+}
+
+void World::DestroyNow(Behaviour& b)
+{
+    if (b._removed)
+        return;
+    b._destroyPending = true;
+    Deactivate(b);
+    b._removed = true;
+    if (b._created)
+        b.OnDestroy();
+    auto& list = b._owner->_behaviours;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &b; });
+    if (it != list.end())
+        list.erase(it);
+}
+
+void World::FreeObjects(std::vector<SceneObject*>& objects)
+{
+    for (SceneObject* o : objects)
+    {
+        for (int k = 0; k < 3; ++k)
+            for (auto& b : o->_behaviours)
+                RemoveFromTick(*b, k);
+        _objectList[o->_worldIndex] = nullptr;
+        _objects[o->_worldIndex].reset();
+    }
+    std::size_t keep = 0;
+    for (std::size_t i = 0; i < _objects.size(); ++i)
+    {
+        if (!_objects[i])
+            continue;
+        _objects[keep] = std::move(_objects[i]);
+        _objectList[keep] = _objectList[i];
+        _objects[keep]->_worldIndex = keep;
+        ++keep;
+    }
+    _objects.resize(keep);
+    _objectList.resize(keep);
+}
+
+void World::SetSceneRecursive(SceneObject& o, Scene& s)
+{
+    o._scene = &s;
+    for (Transform* c : o._transform._children)
+        SetSceneRecursive(c->Owner(), s);
+}
+
+void World::OnReparented(SceneObject& o, bool wasActive)
+{
+    if (SceneObject* parent = o.Parent())
+        SetSceneRecursive(o, parent->GetScene());
+    const bool now = o.ActiveInHierarchy();
+    if (now != wasActive && _building == 0 && !o.IsDestroyPending())
+        PropagateActive(o, now);
+    else
+        o._activeInHierarchyCache = now;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Lifecycle
+
+void World::OnAttached(Behaviour& b)
+{
+    if (_building == 0 && !_quitting && b._owner->ActiveInHierarchy())
+        Activate(b);
+}
+
+void World::Activate(Behaviour& b)
+{
+    SceneObject& o = *b._owner;
+    if (_building > 0 || b._removed || !o.ActiveInHierarchy())
+        return;
+    if (!b._created)
+    {
+        b._created = true;
+        b.OnCreate();
+        if (b._removed)
+            return;
+    }
+    if (b._enabled && !b._live && o.ActiveInHierarchy())
+    {
+        b._live = true;
+        b.OnEnable();
+        if (!b._live || b._removed)
+            return;
+        if (b._started)
+            AddToTicks(b);
+        else if (!b._startQueued)
+        {
+            b._startQueued = true;
+            _startQueue.emplace_back(&b);
+        }
+    }
+}
+
+void World::Deactivate(Behaviour& b)
+{
+    if (!b._live)
+        return;
+    b._live = false;
+    RemoveFromTicks(b);
+    b.OnDisable();
+}
+
+void World::PropagateActive(SceneObject& o, bool active)
+{
+    o._activeInHierarchyCache = active;
+    for (std::size_t i = 0; i < o._behaviours.size(); ++i)
+    {
+        Behaviour& b = *o._behaviours[i];
+        if (active)
+            Activate(b);
+        else
+            Deactivate(b);
+        if (o.ActiveInHierarchy() != active)
+            return; // a reaction flipped the object again; that call propagated the new state
+    }
+    for (std::size_t i = 0; i < o._transform._children.size(); ++i)
+    {
+        SceneObject& child = o._transform._children[i]->Owner();
+        if (child._activeSelf && !child.IsDestroyPending())
+            PropagateActive(child, active);
+    }
+}
+
+void World::BeginBuild()
+{
+    ++_building;
+}
+
+void World::EndBuild(const std::vector<SceneObject*>& roots)
+{
+    assert(_building > 0);
+    if (--_building > 0)
+        return;
+    std::vector<Handle<SceneObject>> handles(roots.begin(), roots.end());
+    for (const auto& h : handles)
+    {
+        SceneObject* root = h.Get();
+        if (root && root->ActiveInHierarchy())
+            PropagateActive(*root, true);
+    }
+}
+
+void World::RunFirstFrames()
+{
+    for (std::size_t i = 0; i < _startQueue.size(); ++i)
+    {
+        Behaviour* b = _startQueue[i].Get(); // copy out: the queue may grow while this runs
+        if (!b)
+            continue;
+        b->_startQueued = false;
+        if (!b->_live || b->_started || b->_removed)
+            continue; // disabled since: it is queued again when enabled
+        b->_started = true;
+        b->OnFirstFrame();
+        if (b->_live && !b->_removed)
+            AddToTicks(*b);
+    }
+    _startQueue.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Ticks
+
+void World::AddToTicks(Behaviour& b)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        if ((b._ticksOptedOut & (1u << k)) || b._tickIndex[k] >= 0)
+            continue;
+        b._tickIndex[k] = static_cast<std::int32_t>(_ticks[k].Items.size());
+        _ticks[k].Items.push_back(&b);
+    }
+}
+
+void World::RemoveFromTicks(Behaviour& b)
+{
+    for (int k = 0; k < 3; ++k)
+        RemoveFromTick(b, k);
+}
+
+void World::RemoveFromTick(Behaviour& b, int kind)
+{
+    const std::int32_t i = b._tickIndex[kind];
+    if (i < 0)
+        return;
+    _ticks[kind].Items[static_cast<std::size_t>(i)] = nullptr;
+    _ticks[kind].HasHoles = true;
+    b._tickIndex[kind] = -1;
+}
+
+void World::OptOut(Behaviour& b, int kind)
+{
+    b._ticksOptedOut |= static_cast<std::uint8_t>(1u << kind);
+    RemoveFromTick(b, kind);
+}
+
+void World::Compact(TickList& list, int kind)
+{
+    std::size_t keep = 0;
+    for (Behaviour* b : list.Items)
+    {
+        if (!b)
+            continue;
+        b->_tickIndex[kind] = static_cast<std::int32_t>(keep);
+        list.Items[keep++] = b;
+    }
+    list.Items.resize(keep);
+    list.HasHoles = false;
+}
+
+void World::RunTick(int kind)
+{
+    TickList& list = _ticks[kind];
+    if (list.HasHoles && list.Iterating == 0)
+        Compact(list, kind);
+    ++list.Iterating;
+    const std::size_t n = list.Items.size();
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        Behaviour* b = list.Items[i];
+        if (!b)
+            continue;
+        switch (kind)
+        {
+        case Behaviour::TickFrame:
+            b->OnTick();
+            break;
+        case Behaviour::TickPhysics:
+            b->OnPhysicsTick();
+            break;
+        default:
+            b->OnLateTick();
+            break;
+        }
+    }
+    --list.Iterating;
+}
+
+void World::TickPhysics() { RunTick(Behaviour::TickPhysics); }
+void World::TickFrame() { RunTick(Behaviour::TickFrame); }
+void World::TickLate() { RunTick(Behaviour::TickLate); }
+
+std::size_t World::TickingCount(int kind) const
+{
+    const auto& items = _ticks[kind].Items;
+    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](Behaviour* b) { return b; }));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scenes and shut-down
+
+Scene& World::ReplaceActiveScene(std::string name)
+{
+    Scene* old = _active;
+    std::vector<Handle<SceneObject>> roots;
+    for (SceneObject* o : _objectList)
+        if (&o->GetScene() == old && !o->Parent())
+            roots.emplace_back(o);
+    for (const auto& h : roots)
+        if (SceneObject* o = h.Get())
+            DestroyNow(*o);
+    std::erase_if(_scenes, [old](const auto& s) { return s.get() == old; });
+    _scenes.push_back(std::make_unique<Scene>(std::move(name), _nextSceneId++, false));
+    _active = _scenes.back().get();
+    return *_active;
+}
+
+void World::Quit()
+{
+    if (_quitting)
+        return;
+    _quitting = true;
+    std::vector<Handle<Behaviour>> live;
+    for (SceneObject* o : _objectList)
+        for (auto& b : o->_behaviours)
+            if (b->_created && !b->_removed)
+                live.emplace_back(b.get());
+    for (const auto& h : live)
+        if (Behaviour* b = h.Get())
+            b->OnApplicationQuit();
+    FlushDestroyed();
+    std::vector<Handle<SceneObject>> roots;
+    for (SceneObject* o : _objectList)
+        if (!o->Parent())
+            roots.emplace_back(o);
+    for (const auto& h : roots)
+        if (SceneObject* o = h.Get())
+            DestroyNow(*o);
+    FlushDestroyed();
+}
+
+} // namespace Engine

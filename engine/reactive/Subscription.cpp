@@ -1,0 +1,58 @@
+#include "engine/reactive/Subscription.h"
+
+#include "engine/reactive/SubscriptionBag.h"
+
+namespace Engine {
+namespace {
+
+class CallbackSource final : public detail::SubscriptionSource
+{
+public:
+    explicit CallbackSource(std::function<void()> f) : _onDispose(std::move(f)) {}
+    void Unsubscribe(std::uint64_t) noexcept override
+    {
+        if (auto f = std::move(_onDispose))
+        {
+            _onDispose = nullptr;
+            f();
+        }
+    }
+
+private:
+    std::function<void()> _onDispose;
+};
+
+} // namespace
+
+void Subscription::AddTo(SubscriptionBag& bag) &&
+{
+    bag.Add(std::move(*this));
+}
+
+Subscription Subscription::FromCallback(std::function<void()> onDispose)
+{
+    return Subscription(detail::MakeRef<CallbackSource>(std::move(onDispose)), 0);
+}
+
+void SubscriptionBag::Add(Subscription subscription)
+{
+    if (subscription.IsActive())
+        _items.push_back(std::move(subscription));
+}
+
+void SubscriptionBag::Clear() noexcept
+{
+    if (_items.empty())
+        return;
+    // Take the members out first: disposing one may re-enter this bag.
+    std::vector<Subscription> clearing = std::move(_items);
+    _items = std::move(_spare);
+    _items.clear();
+    for (auto& s : clearing)
+        s.Dispose();
+    clearing.clear();
+    if (_spare.capacity() < clearing.capacity())
+        _spare = std::move(clearing);
+}
+
+} // namespace Engine

@@ -1,0 +1,20 @@
+// Ticks: the main loop's three ticks as channels, so a tick subscription lives in a bag like any other.
+//
+// Within a physics step, behaviours' physics ticks run first, then EveryPhysicsStep() subscribers in
+// subscription order, then the simulation, then routines waiting for the step. Within a frame, behaviours'
+// per-frame ticks run first, then EveryFrame() subscribers; late ticks likewise.
+#pragma once
+
+#include "engine/reactive/EventChannel.h"
+
+namespace Engine {
+
+class Ticks
+{
+public:
+    static const EventChannel<>& EveryFrame();       ///< once per frame, after behaviours' per-frame ticks
+    static const EventChannel<>& EveryPhysicsStep(); ///< once per physics step, after behaviours' step ticks
+    static const EventChannel<>& EveryLateTick();    ///< once per frame, after behaviours' late ticks
+};
+
+} // namespace Engine
