@@ -1,0 +1,56 @@
+#include "apps/twirlo/GameOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+
+namespace Twirlo {
+
+std::filesystem::path DefaultDataDir()
+{
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return std::filesystem::path(xdg) / "twirlo";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "share" / "twirlo";
+    return std::filesystem::current_path() / "twirlo-data";
+}
+
+std::filesystem::path DefaultAssetsDir()
+{
+    std::error_code ec;
+    if (std::filesystem::is_regular_file("assets/project.json", ec))
+        return "assets";
+    return TWIRLO_SOURCE_ASSETS_DIR;
+}
+
+std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
+{
+    CLI::App cli{"Twirlo: guide a coil spring down the steps. Hold a press to burst forward."};
+    cli.name("twirlo");
+    std::uint64_t frames = 0;
+    std::string dataDir;
+    std::string assetsDir;
+    cli.add_flag("--headless", options.Headless, "Run without a window or sound, on a virtual clock, as fast as possible");
+    auto* framesOption = cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
+    framesOption->type_name("N");
+    cli.add_option("--seed", options.Seed, "Seed of every random draw (same seed and input, same game)")->type_name("N");
+    cli.add_option("--data-dir", dataDir, "Folder where progress and settings are saved")->type_name("DIR");
+    cli.add_option("--assets", assetsDir, "Folder of the game data (scenes, templates, configs)")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+    try
+    {
+        cli.parse(argc, argv);
+    }
+    catch (const CLI::ParseError& e)
+    {
+        return cli.exit(e);
+    }
+    if (*framesOption)
+        options.Frames = frames;
+    options.DataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+    options.AssetsDir = assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(assetsDir);
+    return std::nullopt;
+}
+
+} // namespace Twirlo

@@ -1,0 +1,29 @@
+// The game's command line.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace Twirlo {
+
+struct GameOptions
+{
+    bool Headless = false;                    ///< null backends, virtual clock as fast as possible
+    std::optional<std::uint64_t> Frames;      ///< stop after this many frames
+    std::uint64_t Seed = 0x7157A1B0ull;       ///< seed of every random draw
+    std::filesystem::path DataDir;            ///< where the player's progress is saved
+    std::filesystem::path AssetsDir;          ///< the game data folder
+};
+
+/// Parses the command line into `options`. Returns an exit code when the program should stop at once
+/// (after --help, or on a bad option, with the message printed).
+std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options);
+
+/// The default data folder: $XDG_DATA_HOME/twirlo, else ~/.local/share/twirlo.
+std::filesystem::path DefaultDataDir();
+
+/// The default assets folder: ./assets if present, else the source tree's assets folder.
+std::filesystem::path DefaultAssetsDir();
+
+} // namespace Twirlo

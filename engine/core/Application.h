@@ -1,0 +1,126 @@
+// Application: the main loop, its clocks, and scene loading by name.
+//
+// One frame, in this order:
+//   1. Platform events (window, keyboard, pointer), through the PollEvents hook.
+//   2. Physics steps: while the scaled time owed covers a fixed step (at most MaxPhysicsStepsPerFrame):
+//      behaviours' physics ticks, then Ticks::EveryPhysicsStep() subscribers, then the simulation and its
+//      trigger events (SimulatePhysics hook), then coroutines waiting for the step. Time scale 0 runs none.
+//   3. First-frame reactions of new behaviours; behaviours' per-frame ticks, then Ticks::EveryFrame();
+//      then coroutines waiting for the frame, expired delays and met conditions; then timers.
+//   4. Late ticks of behaviours, then Ticks::EveryLateTick().
+//   5. Render hook (absent on the null backends).
+//   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
+//      scene's objects are created and enabled; their first frame is the next frame).
+//
+// Tests drive the loop on the virtual clock: RunFrames(n) and RunUntil(condition, timeout) advance real and
+// game time by exact frame deltas, so every timing is exact and fast.
+#pragma once
+
+#include "engine/async/AsyncTask.h"
+#include "engine/core/World.h"
+#include "engine/reactive/EventChannel.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Engine {
+
+class AssetDatabase;
+
+/// How an application is set up.
+struct ApplicationDef
+{
+    std::filesystem::path AssetsRoot = "assets"; ///< folder of scenes, templates and configs
+    std::filesystem::path DataDir;               ///< folder of the player's saved data
+    bool VirtualClock = true;                    ///< frames advance by VirtualFrameDelta, with no waiting
+    float VirtualFrameDelta = 1.0f / 60.0f;
+    std::uint64_t Seed = 0x7157A1B0ull;          ///< seed of Random
+    int MaxPhysicsStepsPerFrame = 8;             ///< owed steps beyond this are dropped
+};
+
+/// The services a platform plugs into the loop; each may be left empty (the null backends do).
+struct FrameHooks
+{
+    std::function<void()> PollEvents;
+    std::function<void(float)> SimulatePhysics; ///< advance the physics world by one fixed step
+    std::function<void()> Render;
+};
+
+class Application
+{
+public:
+    explicit Application(ApplicationDef def = {});
+    ~Application();
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    static Application& Current();
+    static bool HasCurrent() noexcept;
+
+    World& GetWorld() noexcept { return *_world; }
+    AssetDatabase& Assets() noexcept { return *_assets; }
+    const ApplicationDef& Def() const noexcept { return _def; }
+    FrameHooks& Hooks() noexcept { return _hooks; }
+
+    // --- running ---
+    void RunFrame(float unscaledDelta);           ///< one frame that advances real time by `unscaledDelta`
+    void RunFrames(int count);                    ///< `count` frames of VirtualFrameDelta
+    void RunFrames(int count, float delta);       ///< `count` frames of `delta`
+    /// Runs frames of VirtualFrameDelta until `condition` holds (checked after each frame) or `timeout`
+    /// seconds of real time have passed; returns whether the condition held.
+    bool RunUntil(const std::function<bool()>& condition, double timeout);
+    /// Runs until Quit() or, if given, `maxFrames` frames; paces to the target frame rate on the real clock.
+    int Run(std::optional<std::uint64_t> maxFrames = std::nullopt);
+    void Quit(int exitCode = 0);
+    bool IsQuitRequested() const noexcept { return _quitRequested; }
+    int ExitCode() const noexcept { return _exitCode; }
+
+    // --- scenes ---
+    /// Replaces the active scene now; throws AssetError when the scene file is missing or malformed.
+    void LoadSceneNow(const std::string& name);
+    /// Replaces the active scene at the end of this frame; a failure is logged and keeps the old scene.
+    void LoadScene(std::string name);
+    /// LoadScene, completing once the scene has loaded (or failing with the load's error).
+    AsyncTask<> LoadSceneAsync(std::string name);
+    /// Fired with the scene name after each successful load.
+    const EventChannel<std::string>& SceneLoaded() const noexcept { return _sceneLoaded; }
+    const std::string& ActiveSceneName() const;
+
+private:
+    struct LoadResult
+    {
+        std::string Name;
+        std::string Error; // empty on success
+        bool operator==(const LoadResult&) const = default;
+    };
+
+    void RunPhysicsSteps();
+    void ProcessSceneLoad();
+
+    ApplicationDef _def;
+    FrameHooks _hooks;
+    std::unique_ptr<AssetDatabase> _assets;
+    std::unique_ptr<World> _world;
+    EventChannel<std::string> _sceneLoaded;
+    EventChannel<LoadResult> _sceneLoadFinished;
+    std::optional<std::string> _pendingScene;
+    double _accumulator = 0;
+    bool _quitRequested = false;
+    int _exitCode = 0;
+    Application* _previous = nullptr;
+};
+
+/// Scene loading from anywhere, through the current application.
+class SceneManager
+{
+public:
+    static void LoadScene(std::string name) { Application::Current().LoadScene(std::move(name)); }
+    static AsyncTask<> LoadSceneAsync(std::string name) { return Application::Current().LoadSceneAsync(std::move(name)); }
+    static const std::string& ActiveSceneName() { return Application::Current().ActiveSceneName(); }
+};
+
+} // namespace Engine
