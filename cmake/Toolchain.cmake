@@ -14,8 +14,3 @@ if(TWIRLO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-# Release builds switch the platform log off entirely.
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-  add_compile_definitions(ENGINE_LOG_DISABLED=1)
-endif()

@@ -6,6 +6,7 @@
 #include "engine/core/AssetError.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProjectSettings.h"
+#include "engine/core/Time.h"
 
 #include <cstdio>
 #include <exception>
@@ -25,16 +26,19 @@ int main(int argc, char** argv)
         def.VirtualClock = options.Headless;
         Engine::Application app(def);
 
-        const auto& settings = app.Assets().Settings();
-        if (settings.FirstScene().empty())
+        const auto firstScene = app.Assets().Settings().FirstScene();
+        if (!firstScene)
         {
             std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",
                          (options.AssetsDir / "project.json").c_str());
             return 2;
         }
-        app.LoadSceneNow(settings.FirstScene());
+        app.LoadSceneNow(*firstScene);
         if (!options.Headless)
+        {
             Engine::Log::Info("twirlo: no window backend is built in yet; running without a display.");
+            Engine::Time::SetTargetFrameRate(60);
+        }
         return app.Run(options.Frames);
     }
     catch (const Engine::AssetError& e)

@@ -1,6 +1,6 @@
 // Behaviour: code attached to a scene object, driven by the engine's lifecycle.
 //
-// Lifecycle, in order (the main loop's frame order is in MainLoop.h):
+// Lifecycle, in order (the main loop's frame order is in Application.h):
 //   OnCreate        once, when the behaviour first exists on an active object (at attachment, at
 //                   instantiation, or when its object first becomes active); runs even if disabled.
 //   OnEnable        each time it becomes enabled on an active object. For each behaviour, in attachment

@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace Engine {
@@ -52,7 +53,24 @@ void Transform::SetLocalScale(const glm::vec3& s)
 
 glm::vec3 Transform::LocalEulerAngles() const
 {
-    return glm::degrees(glm::eulerAngles(_localRotation));
+    // The inverse of SetLocalEulerAngles: R = Ry(y) * Rx(x) * Rz(z). glm matrices index [column][row].
+    const glm::mat3 m = glm::mat3_cast(_localRotation);
+    const float sx = std::clamp(-m[2][1], -1.0f, 1.0f);
+    const float x = std::asin(sx);
+    float y;
+    float z;
+    if (std::abs(sx) < 0.9999999f)
+    {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    }
+    else
+    {
+        // Straight up or down: only y + z or y - z is defined; put it all in y.
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    return glm::degrees(glm::vec3(x, y, z));
 }
 
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees)

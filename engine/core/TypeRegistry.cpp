@@ -16,6 +16,7 @@ struct Registry
     std::unordered_map<std::type_index, const TypeInfo*> ByType;
     std::map<std::string, const TypeInfo*, std::less<>> ByName;
     std::map<std::string, std::vector<const TypeInfo*>, std::less<>> BySimpleName;
+    std::vector<std::unique_ptr<TypeInfo>> Discarded; // second registrations of a type: their fields go here
 };
 
 Registry& R()
@@ -77,8 +78,12 @@ TypeInfo& TypeRegistry::Add(TypeInfo info)
     if (info.QualifiedName.starts_with("::"))
         info.QualifiedName.erase(0, 2);
     info.SimpleName = std::string(SimpleNameOf(info.QualifiedName));
-    if (auto it = r.ByType.find(info.Type); it != r.ByType.end())
-        return const_cast<TypeInfo&>(*it->second); // registered twice: keep the first
+    if (r.ByType.contains(info.Type))
+    {
+        // Registered twice: the first registration stands, and the second one's fields are dropped.
+        r.Discarded.push_back(std::make_unique<TypeInfo>(std::move(info)));
+        return *r.Discarded.back();
+    }
     r.Owned.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo& t = *r.Owned.back();
     r.Ordered.push_back(&t);

@@ -6,9 +6,10 @@
 namespace Engine {
 namespace {
 World* g_current = nullptr;
-}
+std::uint64_t g_nextSerial = 1;
+} // namespace
 
-World::World()
+World::World() : _serial(g_nextSerial++)
 {
     _previous = g_current;
     g_current = this;

@@ -1,6 +1,6 @@
 // World: owns every scene object and runs the behaviour lifecycle.
 //
-// The main loop calls the passes in frame order (see MainLoop.h): TickPhysics per step, RunFirstFrames,
+// The main loop calls the passes in frame order (see Application.h): TickPhysics per step, RunFirstFrames,
 // TickFrame, TickLate, then FlushDestroyed. Destruction requested during a frame happens in
 // FlushDestroyed: disabling, then OnDestroy, then the objects are freed and their handles read empty.
 //
@@ -28,6 +28,8 @@ public:
     /// The world the main loop runs (the most recently constructed one that is still alive).
     static World& Current();
     static bool HasCurrent() noexcept;
+    /// A number no other world of this process has; state kept per world run (singletons) keys on it.
+    std::uint64_t Serial() const noexcept { return _serial; }
 
     // --- objects ---
     /// Creates an active, empty scene object in the active scene (or under `parent`, in its scene).
@@ -125,6 +127,7 @@ private:
     int _building = 0;
     bool _quitting = false;
     World* _previous = nullptr;
+    std::uint64_t _serial;
 };
 
 } // namespace Engine

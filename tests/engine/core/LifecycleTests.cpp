@@ -2,6 +2,7 @@
 #include "tests/support/EngineTestSupport.h"
 
 #include "engine/core/Behaviour.h"
+#include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
 
 #include <string>
@@ -165,9 +166,8 @@ TEST_F(Lifecycle, DestroyingOneBehaviourLeavesItsObject)
     Frames(1);
     EXPECT_EQ(o.BehaviourCount(), 1u);
     EXPECT_EQ(o.GetBehaviour<Recorder>()->Tag, "b");
-    const auto calls = Take();
-    EXPECT_EQ(calls.front(), "b:first") << "destruction happens at the end of the frame";
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "a:destroy"), calls.end());
+    EXPECT_EQ(Take(), (Calls{"a:first", "b:first", "a:tick", "b:tick", "a:late", "b:late", "a:disable", "a:destroy"}))
+        << "destruction waits for the end of the frame";
 }
 
 TEST_F(Lifecycle, BehaviourCreatedDuringATickStartsOnTheNextFrame)

@@ -1,0 +1,219 @@
+#include "engine/core/Application.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/async/Scheduler.h"
+#include "engine/core/AssetDatabase.h"
+#include "engine/core/AssetError.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneLoader.h"
+#include "engine/reactive/Ticks.h"
+#include "engine/reactive/Timers.h"
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <cmath>
+#include <stdexcept>
+#include <thread>
+
+namespace Engine {
+namespace {
+Application* g_current = nullptr;
+}
+
+Application::Application(ApplicationDef def) : _def(std::move(def))
+{
+    detail::TimeState::Reset();
+    Random::Seed(_def.Seed);
+    _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
+    _world = std::make_unique<World>();
+    _previous = g_current;
+    g_current = this;
+}
+
+Application::~Application()
+{
+    // Quit reactions and destruction first, while coroutines may still be resumed by what they await;
+    // then every parked wait is abandoned so no frame outlives the loop that would have resumed it.
+    _world->Quit();
+    detail::PromiseBase::SetShuttingDown(true);
+    Scheduler::AbandonAll();
+    _world.reset();
+    detail::PromiseBase::SetShuttingDown(false);
+    detail::TimeState::Reset();
+    if (g_current == this)
+        g_current = _previous;
+}
+
+Application& Application::Current()
+{
+    assert(g_current && "no Application exists");
+    return *g_current;
+}
+
+bool Application::HasCurrent() noexcept
+{
+    return g_current != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The loop
+
+void Application::RunFrame(float unscaledDelta)
+{
+    auto& t = detail::TimeState::Get();
+    ++t.Frames;
+    t.Real += std::max(unscaledDelta, 0.0f);
+    t.UnscaledDelta = std::clamp(unscaledDelta, 0.0f, t.MaxDelta);
+    t.Delta = t.UnscaledDelta * t.Scale;
+    t.Now += t.Delta;
+
+    if (_hooks.PollEvents)
+        _hooks.PollEvents();
+
+    RunPhysicsSteps();
+
+    _world->RunFirstFrames();
+    _world->TickFrame();
+    Ticks::EveryFrame().Fire();
+    Scheduler::RunFrameWaiters();
+    detail::TimerPass().Fire(Unit{});
+
+    _world->TickLate();
+    Ticks::EveryLateTick().Fire();
+
+    if (_hooks.Render)
+        _hooks.Render();
+
+    _world->FlushDestroyed();
+    ProcessSceneLoad();
+    detail::PromiseBase::FlushDeferredStops();
+}
+
+void Application::RunPhysicsSteps()
+{
+    auto& t = detail::TimeState::Get();
+    _accumulator += t.Delta;
+    const double step = t.FixedDelta;
+    int steps = 0;
+    // A small tolerance keeps float deltas that add up to a whole step from losing it to rounding.
+    while (_accumulator + 1e-9 >= step && steps < _def.MaxPhysicsStepsPerFrame)
+    {
+        _accumulator -= step;
+        ++steps;
+        ++t.Steps;
+        t.FixedNow += step;
+        t.InStep = true;
+        _world->TickPhysics();
+        Ticks::EveryPhysicsStep().Fire();
+        if (_hooks.SimulatePhysics)
+            _hooks.SimulatePhysics(t.FixedDelta);
+        Scheduler::RunPhysicsStepWaiters();
+        t.InStep = false;
+    }
+    if (steps == _def.MaxPhysicsStepsPerFrame && _accumulator >= step)
+        _accumulator = std::fmod(_accumulator, step); // too far behind: drop what cannot be caught up
+    _accumulator = std::max(_accumulator, 0.0);
+}
+
+void Application::RunFrames(int count)
+{
+    RunFrames(count, _def.VirtualFrameDelta);
+}
+
+void Application::RunFrames(int count, float delta)
+{
+    for (int i = 0; i < count && !_quitRequested; ++i)
+        RunFrame(delta);
+}
+
+bool Application::RunUntil(const std::function<bool()>& condition, double timeout)
+{
+    const double end = Time::RealTimeSinceStartup() + timeout;
+    while (!condition())
+    {
+        if (Time::RealTimeSinceStartup() >= end - 1e-9 || _quitRequested)
+            return condition();
+        RunFrame(_def.VirtualFrameDelta);
+    }
+    return true;
+}
+
+int Application::Run(std::optional<std::uint64_t> maxFrames)
+{
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    std::uint64_t frames = 0;
+    while (!_quitRequested && (!maxFrames || frames < *maxFrames))
+    {
+        const auto frameStart = Clock::now();
+        float delta = _def.VirtualFrameDelta;
+        if (!_def.VirtualClock)
+            delta = std::chrono::duration<float>(frameStart - last).count();
+        last = frameStart;
+        RunFrame(delta);
+        ++frames;
+        const int fps = Time::TargetFrameRate();
+        if (!_def.VirtualClock && fps > 0)
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(1.0 / fps)));
+    }
+    return _exitCode;
+}
+
+void Application::Quit(int exitCode)
+{
+    _quitRequested = true;
+    _exitCode = exitCode;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Scenes
+
+void Application::LoadSceneNow(const std::string& name)
+{
+    _assets->ScenePlan(SceneLoader::ScenePath(name)); // throws before anything of the current scene is lost
+    _world->ReplaceActiveScene(name);
+    SceneLoader::Load(*_world, *_assets, name);
+    _sceneLoaded.Fire(name);
+}
+
+void Application::LoadScene(std::string name)
+{
+    _pendingScene = std::move(name);
+}
+
+void Application::ProcessSceneLoad()
+{
+    if (!_pendingScene)
+        return;
+    const std::string name = std::move(*_pendingScene);
+    _pendingScene.reset();
+    try
+    {
+        LoadSceneNow(name);
+        _sceneLoadFinished.Fire(LoadResult{name, {}});
+    }
+    catch (const std::exception& e)
+    {
+        Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
+        _sceneLoadFinished.Fire(LoadResult{name, e.what()});
+    }
+}
+
+AsyncTask<> Application::LoadSceneAsync(std::string name)
+{
+    LoadScene(name);
+    const LoadResult result =
+        co_await FirstValue(_sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; }));
+    if (!result.Error.empty())
+        throw std::runtime_error(result.Error);
+}
+
+const std::string& Application::ActiveSceneName() const
+{
+    return _world->ActiveScene().Name();
+}
+
+} // namespace Engine

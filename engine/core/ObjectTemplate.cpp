@@ -1,0 +1,34 @@
+#include "engine/core/ObjectTemplate.h"
+
+#include "engine/core/AssetDatabase.h"
+#include "engine/core/detail/TemplateBuilder.h"
+#include "engine/core/detail/TemplatePlan.h"
+
+#include <stdexcept>
+
+namespace Engine {
+namespace {
+
+SceneObject& Build(const ObjectTemplate& t, World& world, SceneObject* parent,
+                   const std::optional<detail::RootPose>& pose)
+{
+    if (!t.IsValid())
+        throw std::logic_error("ObjectTemplate::Instantiate called on an empty template");
+    const std::shared_ptr<const detail::TemplatePlan> plan = t.Assets()->TemplatePlan(t.Path());
+    return *detail::BuildPlan(world, *t.Assets(), *plan, parent, pose).front();
+}
+
+} // namespace
+
+SceneObject& ObjectTemplate::Instantiate(World& world, SceneObject* parent) const
+{
+    return Build(*this, world, parent, std::nullopt);
+}
+
+SceneObject& ObjectTemplate::Instantiate(World& world, const glm::vec3& position, const glm::quat& rotation,
+                                         SceneObject* parent) const
+{
+    return Build(*this, world, parent, detail::RootPose{position, rotation});
+}
+
+} // namespace Engine

@@ -1,0 +1,112 @@
+// The game executable as a user runs it: options, headless runs and bad game data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct RunResult
+{
+    int ExitCode = -1;
+    std::string Output; // stdout and stderr together
+};
+
+RunResult RunTwirlo(const std::string& arguments)
+{
+    const std::string command = std::string("'") + TWIRLO_EXECUTABLE + "' " + arguments + " 2>&1";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return result;
+    std::array<char, 4096> buffer{};
+    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
+        result.Output += buffer.data();
+    const int status = pclose(pipe);
+    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+class TempAssets
+{
+public:
+    TempAssets()
+    {
+        _root = std::filesystem::temp_directory_path() /
+                ("twirlo-cli-" + std::to_string(::getpid()) + "-" + std::to_string(_counter++));
+        std::filesystem::create_directories(_root / "scenes");
+    }
+    ~TempAssets() { std::filesystem::remove_all(_root); }
+    void Write(const std::string& relative, const std::string& text)
+    {
+        std::filesystem::create_directories((_root / relative).parent_path());
+        std::ofstream(_root / relative) << text;
+    }
+    std::string Root() const { return _root.string(); }
+
+private:
+    std::filesystem::path _root;
+    static inline int _counter = 0;
+};
+
+} // namespace
+
+TEST(TwirloCli, HelpListsEveryOption)
+{
+    const auto r = RunTwirlo("--help");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    for (const char* option : {"--help", "--headless", "--frames", "--seed", "--data-dir", "--assets"})
+        EXPECT_NE(r.Output.find(option), std::string::npos) << option << "\n" << r.Output;
+}
+
+TEST(TwirloCli, HeadlessRunOfTheShippedAssetsStopsAfterTheGivenFrames)
+{
+    const auto r = RunTwirlo("--headless --frames 120 --assets '" TWIRLO_SOURCE_ASSETS_DIR "'");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+TEST(TwirloCli, BadOptionsAreRefusedWithAMessage)
+{
+    for (const char* args : {"--frames -3", "--frames many", "--no-such-option", "--assets /no/such/dir"})
+    {
+        const auto r = RunTwirlo(std::string("--headless ") + args);
+        EXPECT_NE(r.ExitCode, 0) << args;
+        EXPECT_FALSE(r.Output.empty()) << args;
+    }
+}
+
+TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Scene; // nullptr: the file is missing
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"missing scene file", nullptr, "scenes/Boot.json"},
+        {"syntax error", "{\"name\": \"Boot\", \"objects\": [ {\"name\": } ] }", "scenes/Boot.json"},
+        {"bad field", "{\"name\": \"Boot\", \"objects\": [ {\"name\": \"a\", \"position\": [1, 2]} ] }",
+         "/objects/0/position"},
+        {"unknown behaviour", "{\"name\": \"Boot\", \"objects\": [ {\"name\": \"a\", \"behaviours\": [ {\"type\": \"NoSuchType\"} ]} ] }",
+         "/objects/0/behaviours/0/type"},
+    };
+    for (const auto& c : cases)
+    {
+        TempAssets assets;
+        assets.Write("project.json", R"({"scenes": ["Boot"]})");
+        if (c.Scene)
+            assets.Write("scenes/Boot.json", c.Scene);
+        const auto r = RunTwirlo("--headless --frames 5 --assets '" + assets.Root() + "'");
+        EXPECT_NE(r.ExitCode, 0) << c.Name << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << c.Name << "\n" << r.Output;
+        EXPECT_EQ(r.Output.find("Segmentation"), std::string::npos) << c.Name;
+        EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 1) << "one clear error line\n" << r.Output;
+    }
+}
