@@ -10,11 +10,11 @@ class TransformTest : public EngineTest::EngineTestBase
 {
 };
 
-void ExpectNear(const glm::vec3& a, const glm::vec3& b)
+void ExpectNear(const glm::vec3& a, const glm::vec3& b, float tolerance = 1e-5f)
 {
-    EXPECT_NEAR(a.x, b.x, 1e-5f);
-    EXPECT_NEAR(a.y, b.y, 1e-5f);
-    EXPECT_NEAR(a.z, b.z, 1e-5f);
+    EXPECT_NEAR(a.x, b.x, tolerance);
+    EXPECT_NEAR(a.y, b.y, tolerance);
+    EXPECT_NEAR(a.z, b.z, tolerance);
 }
 
 } // namespace
@@ -34,6 +34,16 @@ TEST_F(TransformTest, ChildWorldPoseFollowsParentAndCachesStayFresh)
     parent.GetTransform().SetLocalScale(glm::vec3(2));
     ExpectNear(child.GetTransform().Position(), {1, 4, 3});
     ExpectNear(child.GetTransform().InverseTransformPoint(child.GetTransform().Position()), {0, 0, 0});
+}
+
+TEST_F(TransformTest, EulerAnglesReadBackAsTheyWereSet)
+{
+    auto& o = World().CreateObject("o");
+    for (const glm::vec3 angles : {glm::vec3(30, 40, 50), glm::vec3(-10, 170, 5), glm::vec3(0, 0, 90)})
+    {
+        o.GetTransform().SetLocalEulerAngles(angles);
+        ExpectNear(o.GetTransform().LocalEulerAngles(), angles, 1e-3f);
+    }
 }
 
 TEST_F(TransformTest, ReparentingKeepsTheWorldPoseOrTheLocalOneAsAsked)
