@@ -66,36 +66,19 @@ public:
 
 /// What `co_await task` suspends on: the task's end.
 template <class T>
-struct TaskAwaiter
+struct TaskAwaiter : EndAwaiter<TaskPromise<T>>
 {
-    RefPtr<TaskPromise<T>> Task;
-    PromiseBase* Waiting = nullptr;
-
-    bool await_ready() const noexcept { return Task->IsDone(); }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) noexcept
-    {
-        Waiting = &h.promise();
-        if (!Waiting->OnSuspend())
-            return true; // asked to stop: stays suspended, abandoned right after this resumption
-        Task->SetContinuation(Waiting);
-        return true;
-    }
     T await_resume()
     {
-        Waiting = nullptr;
-        Task->MarkObserved();
-        if (Task->IsCanceled())
+        auto& task = *this->Target;
+        this->Waiting = nullptr;
+        task.MarkObserved();
+        if (task.IsCanceled())
             throw OperationCanceled();
-        if (auto e = Task->Error())
+        if (auto e = task.Error())
             std::rethrow_exception(e);
         if constexpr (!std::is_void_v<T>)
-            return std::move(*Task->Value);
-    }
-    ~TaskAwaiter()
-    {
-        if (Waiting && Task && Task->Continuation() == Waiting)
-            Task->SetContinuation(nullptr);
+            return std::move(*task.Value);
     }
 };
 
@@ -120,7 +103,7 @@ public:
     {
         if (!IsCompleted())
             throw std::logic_error("AsyncTask::Result called before the task completed");
-        detail::TaskAwaiter<T> a{_promise};
+        detail::TaskAwaiter<T> a{{_promise}};
         if constexpr (std::is_void_v<T>)
             a.await_resume();
         else
@@ -130,7 +113,7 @@ public:
     /// Lets the task run on by itself; an error it ends with is logged as unhandled.
     void Forget() noexcept { _promise.Reset(); }
 
-    detail::TaskAwaiter<T> operator co_await() const noexcept { return detail::TaskAwaiter<T>{_promise}; }
+    detail::TaskAwaiter<T> operator co_await() const noexcept { return detail::TaskAwaiter<T>{{_promise}}; }
 
     /// A task that is already complete.
     static AsyncTask CompletedTask()

@@ -44,35 +44,17 @@ public:
     void unhandled_exception() noexcept { OnException(std::current_exception()); }
 };
 
-struct RoutineAwaiter
+struct RoutineAwaiter : EndAwaiter<RoutinePromise>
 {
-    RefPtr<RoutinePromise> Routine;
-    PromiseBase* Waiting = nullptr;
-
-    bool await_ready() const noexcept { return !Routine || Routine->IsDone(); }
-    template <class P>
-    bool await_suspend(std::coroutine_handle<P> h) noexcept
-    {
-        Waiting = &h.promise();
-        if (!Waiting->OnSuspend())
-            return true; // asked to stop: stays suspended, abandoned right after this resumption
-        Routine->SetContinuation(Waiting);
-        return true;
-    }
     void await_resume()
     {
         Waiting = nullptr;
-        if (!Routine)
+        if (!Target)
             return;
-        Routine->MarkObserved();
-        if (auto e = Routine->Error())
+        Target->MarkObserved();
+        if (auto e = Target->Error())
             std::rethrow_exception(e);
         // A stopped routine simply ended: the awaiting routine carries on.
-    }
-    ~RoutineAwaiter()
-    {
-        if (Waiting && Routine && Routine->Continuation() == Waiting)
-            Routine->SetContinuation(nullptr);
     }
 };
 
@@ -122,7 +104,7 @@ public:
 
     /// Waits for the routine to end. The object keeps owning it: `co_await Child()` stops the child along
     /// with the awaiting routine, since the temporary lives in the awaiting frame.
-    detail::RoutineAwaiter operator co_await() const noexcept { return detail::RoutineAwaiter{_promise}; }
+    detail::RoutineAwaiter operator co_await() const noexcept { return detail::RoutineAwaiter{{_promise}}; }
 
 private:
     detail::RefPtr<promise_type> _promise;

@@ -116,6 +116,31 @@ private:
     bool _stopDeferred = false;
 };
 
+/// Waits for the end of another coroutine (`co_await task`, `co_await routine`); the derived awaiter reads
+/// the outcome in await_resume.
+template <class P>
+struct EndAwaiter
+{
+    RefPtr<P> Target;
+    PromiseBase* Waiting = nullptr;
+
+    bool await_ready() const noexcept { return !Target || Target->IsDone(); }
+    template <class Q>
+    bool await_suspend(std::coroutine_handle<Q> h) noexcept
+    {
+        Waiting = &h.promise();
+        if (!Waiting->OnSuspend())
+            return true; // asked to stop: stays suspended, abandoned right after this resumption
+        Target->SetContinuation(Waiting);
+        return true;
+    }
+    ~EndAwaiter()
+    {
+        if (Waiting && Target && Target->Continuation() == Waiting)
+            Target->SetContinuation(nullptr);
+    }
+};
+
 /// Awaiter used at the final suspend point of both coroutine kinds.
 struct FinalAwaiter
 {
