@@ -119,6 +119,13 @@ std::string TypeRegistry::QualifiedNameOf(const std::type_info& type)
     return detail::Demangle(type.name());
 }
 
+std::string TypeRegistry::QualifiedNameOf(std::type_index type)
+{
+    if (const TypeInfo* t = Find(type))
+        return t->QualifiedName;
+    return detail::Demangle(type.name());
+}
+
 std::string TypeRegistry::SimpleNameOf(const std::type_info& type)
 {
     return std::string(SimpleNameOf(QualifiedNameOf(type)));

@@ -85,6 +85,7 @@ public:
     }
     /// Registered qualified name, or the demangled C++ name for unregistered classes.
     static std::string QualifiedNameOf(const std::type_info& type);
+    static std::string QualifiedNameOf(std::type_index type);
     /// The part of the qualified name after its last "::".
     static std::string SimpleNameOf(const std::type_info& type);
     static std::string_view SimpleNameOf(std::string_view qualifiedName);
