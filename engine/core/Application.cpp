@@ -16,10 +16,23 @@
 #include <cmath>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace Engine {
 namespace {
 Application* g_current = nullptr;
+
+std::vector<std::function<void()>>& FirstSceneLoadedHooks()
+{
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void Application::AddFirstSceneLoadedHook(std::function<void()> hook)
+{
+    FirstSceneLoadedHooks().push_back(std::move(hook));
 }
 
 Application::Application(ApplicationDef def) : _def(std::move(def))
@@ -176,6 +189,9 @@ void Application::LoadSceneNow(const std::string& name)
     _assets->ScenePlan(SceneLoader::ScenePath(name)); // throws before anything of the current scene is lost
     _world->ReplaceActiveScene(name);
     SceneLoader::Load(*_world, *_assets, name);
+    if (!std::exchange(_firstSceneLoaded, true))
+        for (const auto& hook : FirstSceneLoadedHooks())
+            hook();
     _sceneLoaded.Fire(name);
 }
 

@@ -86,6 +86,10 @@ public:
     void LoadScene(std::string name);
     /// LoadScene, completing once the scene has loaded (or failing with the load's error).
     AsyncTask<> LoadSceneAsync(std::string name);
+    /// Runs `hook` once per application run, right after its first scene has loaded (after the creation and
+    /// enabling reactions of that scene's objects, before their first frame). Modules register at start-up.
+    static void AddFirstSceneLoadedHook(std::function<void()> hook);
+
     /// Fired with the scene name after each successful load.
     const EventChannel<std::string>& SceneLoaded() const noexcept { return _sceneLoaded; }
     const std::string& ActiveSceneName() const;
@@ -108,6 +112,7 @@ private:
     EventChannel<std::string> _sceneLoaded;
     EventChannel<LoadResult> _sceneLoadFinished;
     std::optional<std::string> _pendingScene;
+    bool _firstSceneLoaded = false;
     double _accumulator = 0;
     bool _quitRequested = false;
     int _exitCode = 0;

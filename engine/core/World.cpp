@@ -108,18 +108,30 @@ void World::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out)
 
 void World::DestroyNow(SceneObject& root)
 {
-    std::vector<SceneObject*> tree;
-    CollectSubtree(root, tree);
-    for (SceneObject* o : tree)
+    std::vector<Handle<SceneObject>> roots{Handle<SceneObject>(&root)};
+    DestroyTogether(roots);
+}
+
+void World::DestroyTogether(const std::vector<Handle<SceneObject>>& roots)
+{
+    // Three passes over every tree: disabling, then destruction reactions, then freeing. Nothing is freed
+    // while any reaction of the group still runs, so reactions may still reach each other's objects.
+    std::vector<SceneObject*> all;
+    for (const auto& h : roots)
+        if (SceneObject* root = h.Get(); root && !root->_freeing)
+            CollectSubtree(*root, all);
+    for (SceneObject* o : all)
+    {
         o->_destroyPending = true;
-    // Disabling first, for the whole tree; then destruction reactions.
-    for (SceneObject* o : tree)
+        o->_freeing = true;
+    }
+    for (SceneObject* o : all)
     {
         for (std::size_t i = 0; i < o->_behaviours.size(); ++i)
             Deactivate(*o->_behaviours[i]);
         o->_activeInHierarchyCache = false;
     }
-    for (SceneObject* o : tree)
+    for (SceneObject* o : all)
     {
         for (std::size_t i = 0; i < o->_behaviours.size(); ++i)
         {
@@ -132,15 +144,21 @@ void World::DestroyNow(SceneObject& root)
             b._removed = true;
         }
     }
-    if (Transform* parent = root._transform._parent)
+    std::vector<SceneObject*> doomed;
+    for (const auto& h : roots)
     {
-        std::erase(parent->_children, &root._transform);
-        root._transform._parent = nullptr;
+        SceneObject* root = h.Get();
+        if (!root)
+            continue;
+        if (Transform* parent = root->_transform._parent)
+        {
+            std::erase(parent->_children, &root->_transform);
+            root->_transform._parent = nullptr;
+        }
+        // Destruction reactions may have attached children to a dying tree: they go with it, silently.
+        CollectSubtree(*root, doomed);
     }
-    // Destruction reactions may have attached children to the dying tree: they go with it, silently.
-    tree.clear();
-    CollectSubtree(root, tree);
-    FreeObjects(tree);
+    FreeObjects(doomed);
 }
 
 void World::DestroyNow(Behaviour& b)
@@ -402,9 +420,7 @@ Scene& World::ReplaceActiveScene(std::string name)
     for (SceneObject* o : _objectList)
         if (&o->GetScene() == old && !o->Parent())
             roots.emplace_back(o);
-    for (const auto& h : roots)
-        if (SceneObject* o = h.Get())
-            DestroyNow(*o);
+    DestroyTogether(roots);
     std::erase_if(_scenes, [old](const auto& s) { return s.get() == old; });
     _scenes.push_back(std::make_unique<Scene>(std::move(name), _nextSceneId++, false));
     _active = _scenes.back().get();
@@ -429,9 +445,7 @@ void World::Quit()
     for (SceneObject* o : _objectList)
         if (!o->Parent())
             roots.emplace_back(o);
-    for (const auto& h : roots)
-        if (SceneObject* o = h.Get())
-            DestroyNow(*o);
+    DestroyTogether(roots);
     FlushDestroyed();
 }
 

@@ -107,6 +107,7 @@ private:
     void OnAttached(Behaviour& b);
     void OnReparented(SceneObject& o, bool wasActive);
     void DestroyNow(SceneObject& o);
+    void DestroyTogether(const std::vector<Handle<SceneObject>>& roots);
     void DestroyNow(Behaviour& b);
     void CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out);
     void FreeObjects(std::vector<SceneObject*>& objects);
