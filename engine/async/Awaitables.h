@@ -95,16 +95,33 @@ private:
     std::uint64_t _ticket = 0;
 };
 
-/// Waits for the next value of a stream.
+/// Waits for the next value of a stream. If the stream's source goes away first (its channel or value is
+/// destroyed), the waiting coroutine is abandoned instead of waiting forever: its awaiter sees
+/// OperationCanceled.
 template <class T>
 class FirstValueAwaiter : public CancelableAwaiter
 {
+    /// Lives as long as the handler in the source; its destruction while armed means the source is gone.
+    struct SourceGuard
+    {
+        FirstValueAwaiter* Owner;
+        ~SourceGuard()
+        {
+            if (Owner)
+                Owner->OnSourceGone();
+        }
+    };
+
 public:
     FirstValueAwaiter(Stream<T> stream, CancellationToken token)
         : CancelableAwaiter(std::move(token)), _stream(std::move(stream))
     {
     }
     FirstValueAwaiter(FirstValueAwaiter&& o) noexcept : CancelableAwaiter(std::move(o)), _stream(std::move(o._stream)) {}
+    ~FirstValueAwaiter()
+    {
+        Disarm();
+    }
 
     bool await_ready() const noexcept { return CanceledAlready(); }
     template <class P>
@@ -113,15 +130,20 @@ public:
         PromiseBase& p = h.promise();
         if (!p.OnSuspend())
             return true; // asked to stop: stays suspended, abandoned right after this resumption
+        _waiting = &p;
         _suspending = true;
-        _subscription = _stream.Subscribe([this, &p](const T& v) {
+        auto guard = std::make_shared<SourceGuard>(SourceGuard{this});
+        _guard = guard.get();
+        _subscription = _stream.Subscribe([this, guard](const T& v) {
             if (_value)
                 return;
             _value.emplace(v);
+            Disarm();
             _subscription.Dispose();
             if (!_suspending)
-                PromiseBase::Resume(p);
+                PromiseBase::Resume(*_waiting);
         });
+        guard.reset();
         _suspending = false;
         if (_value)
         {
@@ -130,22 +152,52 @@ public:
             p.OnResumedInline();
             return false;
         }
-        ArmToken(p, [this] { _subscription.Dispose(); });
+        if (!_guard)
+        {
+            // The stream holds nothing (it ended at once): waiting would never end.
+            p.OnResumedInline();
+            _sourceGone = true;
+            return false;
+        }
+        ArmToken(p, [this] {
+            Disarm();
+            _subscription.Dispose();
+        });
         return true;
     }
     T await_resume()
     {
         Resumed();
         if (!_value)
+        {
             ThrowIfCanceled();
+            throw OperationCanceled(); // the source went away
+        }
         return std::move(*_value);
     }
 
 private:
+    void Disarm() noexcept
+    {
+        if (_guard)
+            _guard->Owner = nullptr;
+        _guard = nullptr;
+    }
+    void OnSourceGone() noexcept
+    {
+        _guard = nullptr;
+        _sourceGone = true;
+        if (!_value && !_suspending && _waiting)
+            _waiting->AbandonSoon();
+    }
+
     Stream<T> _stream;
     Subscription _subscription;
     std::optional<T> _value;
+    SourceGuard* _guard = nullptr;
+    PromiseBase* _waiting = nullptr;
     bool _suspending = false;
+    bool _sourceGone = false;
 };
 
 /// Waits until a condition holds, checked once per frame pass.

@@ -56,6 +56,16 @@ bool PromiseBase::OnSuspend() noexcept
     return true;
 }
 
+void PromiseBase::AbandonSoon() noexcept
+{
+    if (_state == State::Done || _stopDeferred)
+        return;
+    _stopRequested = true;
+    _stopDeferred = true;
+    AddRef(); // held by the deferred list
+    DeferredStops().push_back(this);
+}
+
 void PromiseBase::RequestStop() noexcept
 {
     if (_state == State::Done)

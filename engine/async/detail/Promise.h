@@ -64,6 +64,9 @@ public:
     /// Ends the coroutine without running it further: canceled, its awaiter notified, running ref dropped.
     void Abandon() noexcept;
 
+    /// Abandons the coroutine at the next flush (its wait can no longer end: the source it waits on is gone).
+    void AbandonSoon() noexcept;
+
     /// Abandons coroutines that asked to stop while running (see OnSuspend). Run after each resumption.
     static void FlushDeferredStops() noexcept;
 

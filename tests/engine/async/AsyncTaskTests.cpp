@@ -178,6 +178,27 @@ TEST_F(AsyncTaskTest, FirstValueOfAChannelAndOfAnObservableValue)
     EXPECT_TRUE(waits.IsCompleted());
 }
 
+TEST_F(AsyncTaskTest, AWaitOnAChannelThatIsDestroyedEndsWithCancellationInsteadOfHanging)
+{
+    auto channel = std::make_unique<EventChannel<int>>();
+    auto inner = FirstOf(*channel);
+    auto outer = [](AsyncTask<int> t) -> AsyncTask<std::string> {
+        try
+        {
+            co_await t;
+            co_return "value";
+        }
+        catch (const OperationCanceled&)
+        {
+            co_return "canceled";
+        }
+    }(std::move(inner));
+    channel.reset();
+    Frames(1);
+    ASSERT_TRUE(outer.IsCompleted());
+    EXPECT_EQ(outer.Result(), "canceled");
+}
+
 namespace {
 class Waiter : public Behaviour
 {
