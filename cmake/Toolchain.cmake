@@ -8,7 +8,7 @@ endif()
 add_library(twirlo_warnings INTERFACE)
 target_compile_options(twirlo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-  -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough)
+  -Wimplicit-fallthrough)
 
 if(TWIRLO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

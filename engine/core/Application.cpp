@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
 
@@ -39,6 +40,7 @@ Application::Application(ApplicationDef def) : _def(std::move(def))
 {
     detail::TimeState::Reset();
     Random::Seed(_def.Seed);
+    _store = OpenPlayerStore(_def.DataDir);
     _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
     _world = std::make_unique<World>();
     _previous = g_current;
@@ -53,6 +55,7 @@ Application::~Application()
     detail::PromiseBase::SetShuttingDown(true);
     Scheduler::AbandonAll();
     _world.reset();
+    _store->Flush();
     detail::PromiseBase::SetShuttingDown(false);
     detail::TimeState::Reset();
     if (g_current == this)

@@ -12,12 +12,17 @@
 //   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
 //      scene's objects are created and enabled; their first frame is the next frame).
 //
+// The application owns the player's key-value store (Store()): player.db in DataDir, or memory when DataDir is
+// empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends, after
+// every behaviour has been disabled and destroyed.
+//
 // Tests drive the loop on the virtual clock: RunFrames(n) and RunUntil(condition, timeout) advance real and
 // game time by exact frame deltas, so every timing is exact and fast.
 #pragma once
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/World.h"
+#include "engine/platform/KeyValueStore.h"
 #include "engine/reactive/EventChannel.h"
 
 #include <cstdint>
@@ -35,7 +40,7 @@ class AssetDatabase;
 struct ApplicationDef
 {
     std::filesystem::path AssetsRoot = "assets"; ///< folder of scenes, templates and configs
-    std::filesystem::path DataDir;               ///< folder of the player's saved data
+    std::filesystem::path DataDir;               ///< folder of the player's saved data; empty: kept in memory
     bool VirtualClock = true;                    ///< frames advance by VirtualFrameDelta, with no waiting
     float VirtualFrameDelta = 1.0f / 60.0f;
     std::uint64_t Seed = 0x7157A1B0ull;          ///< seed of Random
@@ -65,6 +70,7 @@ public:
     AssetDatabase& Assets() noexcept { return *_assets; }
     const ApplicationDef& Def() const noexcept { return _def; }
     FrameHooks& Hooks() noexcept { return _hooks; }
+    KeyValueStore& Store() noexcept { return *_store; } ///< the player's saved data
 
     // --- running ---
     void RunFrame(float unscaledDelta);           ///< one frame that advances real time by `unscaledDelta`
@@ -107,6 +113,7 @@ private:
 
     ApplicationDef _def;
     FrameHooks _hooks;
+    std::unique_ptr<KeyValueStore> _store; // before the world: outlives every behaviour
     std::unique_ptr<AssetDatabase> _assets;
     std::unique_ptr<World> _world;
     EventChannel<std::string> _sceneLoaded;

@@ -3,6 +3,7 @@
 #include "engine/core/AssetDatabase.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 
 namespace Engine {
@@ -202,6 +203,73 @@ void FailConfigType(LoadContext& context, const ConfigAsset& asset, const std::t
                  ", expected " + TypeRegistry::QualifiedNameOf(wanted) + " or a subclass");
 }
 
+const TypeInfo& ValueTypeInfo(std::type_index type, LoadContext& context)
+{
+    const TypeInfo* info = TypeRegistry::Find(type);
+    if (!info)
+    {
+        const std::string name = TypeRegistry::QualifiedNameOf(type);
+        context.Fail(name + " is not a registered value type; register it with ENGINE_REGISTER_TYPE(" + name +
+                     ", void, .Field(...))");
+    }
+    return *info;
+}
+
+void ReadValueFields(const TypeInfo& info, const nlohmann::json& value, void* instance, LoadContext& context)
+{
+    if (!value.is_object())
+        FailExpected(context, "an object of " + info.QualifiedName + " fields", value);
+    for (const auto& [name, fieldValue] : value.items())
+    {
+        auto guard = context.Enter(name);
+        const FieldInfo* field = info.FindField(name);
+        if (!field)
+        {
+            std::string known;
+            for (const std::string& n : info.AllFieldNames())
+                known += (known.empty() ? "" : ", ") + n;
+            context.Fail("unknown field '" + name + "' of " + info.QualifiedName +
+                         (known.empty() ? std::string("; it has no fields") : "; fields: " + known));
+        }
+        field->Read(instance, fieldValue, context);
+    }
+}
+
+void CheckMapEntry(const nlohmann::json& entry, LoadContext& context)
+{
+    if (!entry.is_object())
+        FailExpected(context, "a map entry {\"Key\": ..., \"Value\": ...}", entry);
+    for (const auto& [key, item] : entry.items())
+        if (key != "Key" && key != "Value")
+        {
+            auto guard = context.Enter(key);
+            context.Fail("unknown key '" + key + "' of a map entry; an entry has \"Key\" and \"Value\"");
+        }
+    if (!entry.contains("Key"))
+        context.Fail("the map entry lacks its \"Key\"");
+    if (!entry.contains("Value"))
+        context.Fail("the map entry lacks its \"Value\"");
+}
+
+nlohmann::json EnumKeyJson(const std::string& text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (!text.empty() && text.front() == '-')
+    {
+        std::int64_t i = 0;
+        if (auto [end, ec] = std::from_chars(first, last, i); ec == std::errc() && end == last)
+            return i;
+    }
+    else
+    {
+        std::uint64_t u = 0;
+        if (auto [end, ec] = std::from_chars(first, last, u); ec == std::errc() && end == last)
+            return u;
+    }
+    return text;
+}
+
 } // namespace detail
 
 void FieldCodec<bool>::Read(const nlohmann::json& value, bool& out, LoadContext& context)
@@ -253,6 +321,22 @@ void FieldCodec<glm::vec4>::Read(const nlohmann::json& value, glm::vec4& out, Lo
         detail::FailExpected(context, "an array of 4 numbers or a colour \"#RRGGBB\" / \"#RRGGBBAA\"", value);
     glm::vec4 v;
     detail::ReadFloats(value, context, &v.x, 4);
+    out = v;
+}
+
+void FieldCodec<glm::ivec2>::Read(const nlohmann::json& value, glm::ivec2& out, LoadContext& context)
+{
+    if (!value.is_array())
+        detail::FailExpected(context, "an array of 2 whole numbers", value);
+    if (value.size() != 2)
+        context.Fail("expected an array of 2 whole numbers, got " + std::to_string(value.size()) +
+                     (value.size() == 1 ? " element" : " elements"));
+    glm::ivec2 v;
+    for (glm::length_t i = 0; i < 2; ++i)
+    {
+        auto guard = context.Enter(static_cast<std::size_t>(i));
+        FieldCodec<int>::Read(value[static_cast<std::size_t>(i)], v[i], context);
+    }
     out = v;
 }
 

@@ -5,9 +5,14 @@
 // Supported out of the box:
 //   bool; integral types (whole numbers in range); float, double; std::string;
 //   glm::vec2 / vec3 / vec4 as arrays of numbers (a vec4 also as a colour "#RRGGBB" / "#RRGGBBAA");
+//   glm::ivec2 as an array of two whole numbers [x, y];
 //   glm::quat as Euler degrees [x, y, z] (applied Z, then X, then Y, like Transform) or {"x","y","z","w"};
 //   enums as integers, or as names registered with ENGINE_REGISTER_ENUM (EnumNames.h);
 //   std::vector<T> of any supported T;
+//   std::map<K, V> keyed by an enum or std::string: {"key": value, ...} (enum keys by registered name or as
+//     integers) or a list of {"Key": k, "Value": v} entries; a key given twice is an error;
+//   plain value structs registered with ENGINE_REGISTER_TYPE(T, void, .Field(...)): an object of their
+//     fields; absent fields keep their values, unknown ones are errors;
 //   Handle<SceneObject> and Handle<B> for behaviour types B: {"ref": "id"} or {"ref": "id/innerId"} naming
 //     an object of the same template or scene (for B, its first behaviour of type B), or null;
 //   T* and const T* for config assets T: "configs/Core.json" or {"asset": "configs/Core.json"}, or null;
@@ -29,11 +34,13 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 #include <limits>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeindex>
 #include <utility>
 #include <vector>
 
@@ -71,6 +78,16 @@ ConfigAsset* ReadConfigReference(const nlohmann::json& value, LoadContext& conte
 /// Fails with "<asset> is of type <actual>, expected <wanted> or a subclass".
 [[noreturn]] void FailConfigType(LoadContext& context, const ConfigAsset& asset,
                                  const std::type_info& wanted);
+
+/// The registration of the plain value type `type`; fails at the current value when it has none.
+const TypeInfo& ValueTypeInfo(std::type_index type, LoadContext& context);
+/// Reads the JSON object `value` field by field into `instance`, an object of the value type `info`.
+void ReadValueFields(const TypeInfo& info, const nlohmann::json& value, void* instance, LoadContext& context);
+/// Checks that a map entry of the list form is {"Key": k, "Value": v} with no other keys.
+void CheckMapEntry(const nlohmann::json& entry, LoadContext& context);
+/// The JSON value a key of the object form stands for when the key is an enum: the integer for integer
+/// text ("3", "-1"), else the name as a string.
+nlohmann::json EnumKeyJson(const std::string& text);
 
 } // namespace detail
 
@@ -127,6 +144,12 @@ template <>
 struct FieldCodec<glm::vec4>
 {
     static void Read(const nlohmann::json& value, glm::vec4& out, LoadContext& context);
+};
+
+template <>
+struct FieldCodec<glm::ivec2>
+{
+    static void Read(const nlohmann::json& value, glm::ivec2& out, LoadContext& context);
 };
 
 template <>
@@ -202,6 +225,104 @@ struct FieldCodec<std::vector<T, A>>
             items.push_back(std::move(item));
         }
         out = std::move(items);
+    }
+};
+
+template <class K, class V, class C, class A>
+struct FieldCodec<std::map<K, V, C, A>>
+{
+    static_assert(std::is_enum_v<K> || std::is_same_v<K, std::string>,
+                  "map fields are keyed by an enum or by std::string");
+
+    static void Read(const nlohmann::json& value, std::map<K, V, C, A>& out, LoadContext& context)
+    {
+        std::map<K, V, C, A> items;
+        std::map<K, std::string, C> firstSeen; // the JSON path each key was first given at
+        const auto remember = [&](const K& key) {
+            if (auto it = firstSeen.find(key); it != firstSeen.end())
+                context.Fail("duplicate key " + KeyText(key) + " (first given at " + it->second + ")");
+            firstSeen.emplace(key, context.JsonPath());
+        };
+        if (value.is_object())
+        {
+            for (const auto& [text, item] : value.items())
+            {
+                auto guard = context.Enter(text);
+                K key = ReadObjectKey(text, context);
+                remember(key);
+                V entry{};
+                FieldCodec<V>::Read(item, entry, context);
+                items.emplace(std::move(key), std::move(entry));
+            }
+        }
+        else if (value.is_array())
+        {
+            for (std::size_t i = 0; i < value.size(); ++i)
+            {
+                auto guard = context.Enter(i);
+                const nlohmann::json& pair = value[i];
+                detail::CheckMapEntry(pair, context);
+                K key{};
+                {
+                    auto keyGuard = context.Enter("Key");
+                    FieldCodec<K>::Read(pair.at("Key"), key, context);
+                    remember(key);
+                }
+                V entry{};
+                {
+                    auto valueGuard = context.Enter("Value");
+                    FieldCodec<V>::Read(pair.at("Value"), entry, context);
+                }
+                items.emplace(std::move(key), std::move(entry));
+            }
+        }
+        else
+            detail::FailExpected(
+                context, "an object of entries by key or a list of {\"Key\": ..., \"Value\": ...}", value);
+        out = std::move(items);
+    }
+
+private:
+    static K ReadObjectKey(const std::string& text, LoadContext& context)
+    {
+        if constexpr (std::is_enum_v<K>)
+        {
+            K key{};
+            FieldCodec<K>::Read(detail::EnumKeyJson(text), key, context);
+            return key;
+        }
+        else
+        {
+            (void)context;
+            return text;
+        }
+    }
+    static std::string KeyText(const K& key)
+    {
+        if constexpr (std::is_enum_v<K>)
+        {
+            const std::string_view name = EnumNames<K>::NameOf(key);
+            if (!name.empty())
+                return std::string(name);
+            return std::to_string(static_cast<std::underlying_type_t<K>>(key));
+        }
+        else
+            return "'" + key + "'";
+    }
+};
+
+/// Plain value structs: registered with ENGINE_REGISTER_TYPE(T, void, .Field(...)) and read field by field.
+/// Whether T is registered is only known at run time; an unregistered T fails at the value that uses it.
+template <class T>
+requires(std::is_class_v<T> && !std::derived_from<T, Object> && !std::derived_from<T, ConfigAsset> &&
+         std::copyable<T>) struct FieldCodec<T>
+{
+    static void Read(const nlohmann::json& value, T& out, LoadContext& context)
+    {
+        const TypeInfo& info = detail::ValueTypeInfo(typeid(T), context);
+        T read = out;
+        detail::ReadValueFields(info, value, static_cast<void*>(&read), context);
+        out = std::move(read);
     }
 };
 

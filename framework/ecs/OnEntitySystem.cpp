@@ -89,10 +89,10 @@ Engine::AsyncTask<> OnEntitySystem::Initialization(Engine::CancellationToken tok
         .AddTo(LifetimeDisposables);
     container->EntityRegistrationUpdated
         .Subscribe([this](Entity* e) {
-            const bool suited = IsEntitySuited(*e);
-            if (suited && !Handles(e))
+            const bool fits = IsEntitySuited(*e);
+            if (fits && !Handles(e))
                 TakeOn(e);
-            else if (!suited && Handles(e))
+            else if (!fits && Handles(e))
                 UnregisterEntity(e);
         })
         .AddTo(LifetimeDisposables);

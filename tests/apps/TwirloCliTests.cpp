@@ -18,9 +18,11 @@ struct RunResult
     std::string Output; // stdout and stderr together
 };
 
+/// Runs the game with `arguments`; progress goes to a throwaway data folder, never the user's own.
 RunResult RunTwirlo(const std::string& arguments)
 {
-    const std::string command = std::string("'") + TWIRLO_EXECUTABLE + "' " + arguments + " 2>&1";
+    const std::string dataDir = (std::filesystem::temp_directory_path() / ("twirlo-cli-data-" + std::to_string(::getpid()))).string();
+    const std::string command = std::string("'") + TWIRLO_EXECUTABLE + "' --data-dir '" + dataDir + "' " + arguments + " 2>&1";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe)
@@ -30,6 +32,8 @@ RunResult RunTwirlo(const std::string& arguments)
         result.Output += buffer.data();
     const int status = pclose(pipe);
     result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::error_code ignored;
+    std::filesystem::remove_all(dataDir, ignored);
     return result;
 }
 

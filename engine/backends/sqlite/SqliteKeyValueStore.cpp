@@ -1,0 +1,549 @@
+#include "engine/backends/sqlite/SqliteKeyValueStore.h"
+
+#include "engine/core/Log.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace Engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Journal: WAL with synchronous=FULL. A commit appends to the -wal file and syncs it before returning, so
+// every committed write survives a crash or power cut, at one sync per write. With a rollback journal
+// (DELETE) the commit point is the unlinking of the journal, which synchronous=FULL does not sync to the
+// directory; only EXTRA does. Where WAL is unavailable (no shared memory on the file system) the store falls
+// back to DELETE with synchronous=EXTRA, which is as durable.
+constexpr const char* kCreateEntries =
+    "CREATE TABLE entries ("
+    "key TEXT PRIMARY KEY NOT NULL CHECK (typeof(key) = 'text' AND key <> ''), "
+    "kind INTEGER NOT NULL CHECK (kind IN (1, 2, 3)), "
+    "int_value INTEGER, "
+    "float_value REAL, "
+    "text_value TEXT, "
+    "CHECK ((kind = 1 AND typeof(int_value) = 'integer' AND float_value IS NULL AND text_value IS NULL) OR "
+    "(kind = 2 AND int_value IS NULL AND typeof(float_value) = 'real' AND text_value IS NULL) OR "
+    "(kind = 3 AND int_value IS NULL AND float_value IS NULL AND typeof(text_value) = 'text')))";
+constexpr int kSchemaVersion = 1;
+
+// Failure kinds of our own, beside SQLite's primary result codes.
+constexpr int kFailureFileGone = -1;
+constexpr int kFailureCannotOpen = -2;
+
+/// A file that exists but is not a usable player store; it is moved aside.
+class DamagedFile : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+    fs::path Aside; // where it was moved
+};
+
+bool IsDamageCode(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+struct FileIdentity
+{
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const fs::path& file)
+{
+    struct stat st{};
+    if (::stat(file.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+class Statement
+{
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(_stmt); }
+
+    int Prepare(sqlite3* db, const char* sql)
+    {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &_stmt, nullptr);
+    }
+    sqlite3_stmt* Get() const noexcept { return _stmt; }
+
+    /// Runs a statement that returns no rows; leaves it ready for the next run.
+    int Run()
+    {
+        const int rc = sqlite3_step(_stmt);
+        sqlite3_reset(_stmt);
+        sqlite3_clear_bindings(_stmt);
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+private:
+    sqlite3_stmt* _stmt = nullptr;
+};
+
+std::string UtcStamp()
+{
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    std::array<char, 32> text{};
+    std::strftime(text.data(), text.size(), "%Y%m%dT%H%M%SZ", &tm);
+    return text.data();
+}
+
+constexpr std::array<const char*, 3> kCompanionSuffixes{"-wal", "-shm", "-journal"};
+
+/// Moves `file` and its companions to "<file>.damaged-<time>"; returns the new path of `file`.
+fs::path MoveAside(const fs::path& file)
+{
+    const std::string base = file.string() + ".damaged-" + UtcStamp();
+    fs::path aside = base;
+    std::error_code ec;
+    for (int n = 2; fs::exists(aside, ec) || fs::exists(aside.string() + "-wal", ec); ++n)
+        aside = base + "-" + std::to_string(n);
+
+    fs::rename(file, aside, ec);
+    if (ec)
+        throw KeyValueStoreError("the damaged player data \"" + file.string() + "\" could not be moved to \"" +
+                                 aside.string() + "\": " + ec.message());
+    for (const char* suffix : kCompanionSuffixes)
+    {
+        const fs::path companion = file.string() + suffix;
+        if (!fs::exists(fs::symlink_status(companion, ec)))
+            continue;
+        fs::rename(companion, aside.string() + suffix, ec);
+        if (ec)
+            throw KeyValueStoreError("the damaged player data \"" + companion.string() +
+                                     "\" could not be moved aside: " + ec.message());
+    }
+    return aside;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// One open database file with its prepared statements.
+
+class SqliteKeyValueStore::Connection
+{
+public:
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    /// Opens and checks the file, creating it when missing; fills `entries`. Throws DamagedFile for a file
+    /// to move aside, KeyValueStoreError for one that cannot be used.
+    static std::unique_ptr<Connection> Open(const fs::path& file, EntryMap& entries)
+    {
+        std::unique_ptr<Connection> c(new Connection(file));
+        const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        const int rc = sqlite3_open_v2(file.c_str(), &c->_db, flags, nullptr);
+        if (rc != SQLITE_OK)
+            c->Fail(rc, "can't open it");
+        sqlite3_extended_result_codes(c->_db, 1);
+        sqlite3_busy_timeout(c->_db, 1000);
+        // A file that cannot be written is opened read-only without an error: refuse it here.
+        if (sqlite3_db_readonly(c->_db, "main") == 1)
+            throw KeyValueStoreError("\"" + file.string() + "\" is read-only");
+
+        try
+        {
+            // Only reads until the file is known to be sound: a damaged one is moved aside as it was.
+            c->CheckIntegrity();
+            const bool fresh = c->CheckSchema();
+            if (!fresh)
+                c->Load(entries);
+            c->ChooseJournal();
+            if (fresh)
+                c->CreateSchema();
+        }
+        catch (DamagedFile& damage)
+        {
+            // Moved while still open: closing a connection to a damaged file may delete its -wal, which can
+            // hold the latest writes; after the move it finds nothing to delete under the old name.
+            damage.Aside = MoveAside(file);
+            throw;
+        }
+        c->PrepareWrites();
+        c->_identity = IdentityOf(file);
+        return c;
+    }
+
+    ~Connection()
+    {
+        // Statements first: a connection with live statements does not close.
+        _upsert.reset();
+        _delete.reset();
+        _deleteAll.reset();
+        sqlite3_close_v2(_db);
+    }
+
+    /// True while the path still names the file this connection opened.
+    bool StillAtPath() const { return _identity && IdentityOf(_file) == _identity; }
+
+    /// Writes the given changes in one transaction; returns an SQLite result code.
+    int Write(bool clearFirst, const std::set<std::string, std::less<>>& keys, const EntryMap& entries)
+    {
+        int rc = Exec("BEGIN IMMEDIATE");
+        if (rc == SQLITE_OK && clearFirst)
+            rc = _deleteAll->Run();
+        for (auto it = keys.begin(); rc == SQLITE_OK && it != keys.end(); ++it)
+        {
+            const auto entry = entries.find(*it);
+            rc = entry == entries.end() ? Delete(*it) : Upsert(entry->first, entry->second);
+        }
+        if (rc == SQLITE_OK)
+            rc = Exec("COMMIT");
+        if (rc != SQLITE_OK && !sqlite3_get_autocommit(_db))
+            Exec("ROLLBACK");
+        return rc;
+    }
+
+    std::string ErrorText(int rc) const
+    {
+        std::string text = sqlite3_errstr(rc);
+        const char* message = sqlite3_errmsg(_db);
+        if (message && text != message)
+            text += std::string(": ") + message;
+        return text;
+    }
+
+private:
+    explicit Connection(fs::path file) : _file(std::move(file)) {}
+
+    [[noreturn]] void Fail(int rc, const std::string& what) const
+    {
+        const std::string text = "\"" + _file.string() + "\": " + what + " (" + ErrorText(rc) + ")";
+        if (IsDamageCode(rc))
+            throw DamagedFile(ErrorText(rc));
+        throw KeyValueStoreError(text);
+    }
+
+    int Exec(const char* sql) { return sqlite3_exec(_db, sql, nullptr, nullptr, nullptr); }
+
+    void ExecOrFail(const char* sql, const char* what)
+    {
+        if (const int rc = Exec(sql); rc != SQLITE_OK)
+            Fail(rc, what);
+    }
+
+    /// Runs a statement and returns its rows' first columns as text.
+    std::vector<std::string> Column(const char* sql, const char* what)
+    {
+        Statement st;
+        if (const int rc = st.Prepare(_db, sql); rc != SQLITE_OK)
+            Fail(rc, what);
+        std::vector<std::string> rows;
+        int rc;
+        while ((rc = sqlite3_step(st.Get())) == SQLITE_ROW)
+        {
+            const auto* text = sqlite3_column_text(st.Get(), 0);
+            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        if (rc != SQLITE_DONE)
+            Fail(rc, what);
+        return rows;
+    }
+
+    void CheckIntegrity()
+    {
+        const auto rows = Column("PRAGMA quick_check", "can't check it");
+        if (rows.size() != 1 || rows[0] != "ok")
+            throw DamagedFile("integrity check: " + (rows.empty() ? std::string("no result") : rows[0]));
+    }
+
+    void ChooseJournal()
+    {
+        const auto mode = Column("PRAGMA journal_mode = WAL", "can't set its journal");
+        if (mode.size() == 1 && mode[0] == "wal")
+        {
+            ExecOrFail("PRAGMA synchronous = FULL", "can't set its durability");
+            return;
+        }
+        Column("PRAGMA journal_mode = DELETE", "can't set its journal");
+        ExecOrFail("PRAGMA synchronous = EXTRA", "can't set its durability");
+    }
+
+    /// True for a new, empty database; throws DamagedFile for one that is not a player store.
+    bool CheckSchema()
+    {
+        const auto version = Column("PRAGMA user_version", "can't read its version");
+        const auto objects = Column("SELECT count(*) FROM sqlite_schema", "can't read its schema");
+        if (objects == std::vector<std::string>{"0"} && version == std::vector<std::string>{"0"})
+            return true;
+        const auto tables =
+            Column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+                   "can't read its schema");
+        const auto sql = Column("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'entries'",
+                                "can't read its schema");
+        if (version != std::vector<std::string>{std::to_string(kSchemaVersion)})
+            throw DamagedFile("schema version " + (version.empty() ? std::string("?") : version[0]) + ", expected " +
+                              std::to_string(kSchemaVersion));
+        if (tables != std::vector<std::string>{"entries"} || sql != std::vector<std::string>{kCreateEntries})
+            throw DamagedFile("unexpected schema");
+        return false;
+    }
+
+    void CreateSchema()
+    {
+        ExecOrFail("BEGIN IMMEDIATE", "can't create its table");
+        ExecOrFail(kCreateEntries, "can't create its table");
+        ExecOrFail(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "can't set its version");
+        ExecOrFail("COMMIT", "can't create its table");
+    }
+
+    void Load(EntryMap& entries)
+    {
+        Statement st;
+        if (const int rc = st.Prepare(_db, "SELECT key, kind, int_value, float_value, text_value FROM entries");
+            rc != SQLITE_OK)
+            Fail(rc, "can't read it");
+        sqlite3_stmt* s = st.Get();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+        {
+            if (sqlite3_column_type(s, 0) != SQLITE_TEXT)
+                throw DamagedFile("an entry's key is not text");
+            const auto* keyText = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            std::string key(keyText ? keyText : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
+            const auto kind = sqlite3_column_int64(s, 1);
+            const auto typeOf = [s](int column) { return sqlite3_column_type(s, column); };
+            const bool others = [&] {
+                for (int column = 2; column <= 4; ++column)
+                    if (column != kind + 1 && typeOf(column) != SQLITE_NULL)
+                        return false;
+                return true;
+            }();
+            if (key.empty() || key.find('\0') != std::string::npos)
+                throw DamagedFile("an entry has an invalid key");
+            if (kind == 1 && typeOf(2) == SQLITE_INTEGER && others)
+                entries.insert_or_assign(std::move(key), Value(std::in_place_type<std::int64_t>, sqlite3_column_int64(s, 2)));
+            else if (kind == 2 && typeOf(3) == SQLITE_FLOAT && others)
+                entries.insert_or_assign(std::move(key), Value(std::in_place_type<double>, sqlite3_column_double(s, 3)));
+            else if (kind == 3 && typeOf(4) == SQLITE_TEXT && others)
+            {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
+                entries.insert_or_assign(
+                    std::move(key), Value(std::in_place_type<std::string>, text ? text : "",
+                                          static_cast<std::size_t>(sqlite3_column_bytes(s, 4))));
+            }
+            else
+                throw DamagedFile("the entry \"" + key + "\" does not match its kind");
+        }
+        if (rc != SQLITE_DONE)
+            Fail(rc, "can't read it");
+    }
+
+    void PrepareWrites()
+    {
+        _upsert = std::make_unique<Statement>();
+        _delete = std::make_unique<Statement>();
+        _deleteAll = std::make_unique<Statement>();
+        int rc = _upsert->Prepare(_db, "INSERT OR REPLACE INTO entries (key, kind, int_value, float_value, text_value) "
+                                       "VALUES (?1, ?2, ?3, ?4, ?5)");
+        if (rc == SQLITE_OK)
+            rc = _delete->Prepare(_db, "DELETE FROM entries WHERE key = ?1");
+        if (rc == SQLITE_OK)
+            rc = _deleteAll->Prepare(_db, "DELETE FROM entries");
+        if (rc != SQLITE_OK)
+            Fail(rc, "can't prepare its statements");
+    }
+
+    static int BindText(sqlite3_stmt* s, int index, std::string_view text)
+    {
+        return sqlite3_bind_text64(s, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+
+    int Upsert(std::string_view key, const Value& value)
+    {
+        sqlite3_stmt* s = _upsert->Get();
+        int rc = BindText(s, 1, key);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_bind_int(s, 2, static_cast<int>(KindOfValue(value)));
+        if (rc == SQLITE_OK)
+        {
+            if (const auto* i = std::get_if<std::int64_t>(&value))
+                rc = sqlite3_bind_int64(s, 3, *i);
+            else if (const auto* f = std::get_if<double>(&value))
+                rc = sqlite3_bind_double(s, 4, *f);
+            else
+                rc = BindText(s, 5, std::get<std::string>(value));
+        }
+        if (rc != SQLITE_OK)
+        {
+            sqlite3_clear_bindings(s);
+            return rc;
+        }
+        return _upsert->Run();
+    }
+
+    int Delete(std::string_view key)
+    {
+        if (const int rc = BindText(_delete->Get(), 1, key); rc != SQLITE_OK)
+            return rc;
+        return _delete->Run();
+    }
+
+    fs::path _file;
+    sqlite3* _db = nullptr;
+    std::unique_ptr<Statement> _upsert, _delete, _deleteAll;
+    std::optional<FileIdentity> _identity;
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// The store
+
+SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<Connection> connection, EntryMap entries)
+    : _file(std::move(file)), _connection(std::move(connection)), _entries(std::move(entries))
+{
+}
+
+SqliteKeyValueStore::~SqliteKeyValueStore()
+{
+    WritePending();
+}
+
+std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& directory)
+{
+    if (directory.empty())
+        throw KeyValueStoreError("no data directory given");
+    const fs::path file = directory / FileName;
+    EntryMap entries;
+    auto connection = OpenFile(file, entries);
+    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(file, std::move(connection), std::move(entries)));
+}
+
+std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(const fs::path& file, EntryMap& entries)
+{
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec)
+        throw KeyValueStoreError("can't create the data directory \"" + file.parent_path().string() +
+                                 "\": " + ec.message());
+    try
+    {
+        return Connection::Open(file, entries);
+    }
+    catch (const DamagedFile& damage)
+    {
+        Log::Error("Player data \"" + file.string() + "\" is damaged (" + damage.what() + "); moved it to \"" +
+                   damage.Aside.string() + "\" and starting from defaults.");
+    }
+    entries.clear();
+    try
+    {
+        return Connection::Open(file, entries);
+    }
+    catch (const DamagedFile& damage)
+    {
+        throw KeyValueStoreError("a new player data file \"" + file.string() + "\" is unusable: " + damage.what());
+    }
+}
+
+const KeyValueStore::Value* SqliteKeyValueStore::Find(std::string_view key) const
+{
+    const auto it = _entries.find(key);
+    return it == _entries.end() ? nullptr : &it->second;
+}
+
+void SqliteKeyValueStore::Put(std::string_view key, Value value)
+{
+    auto it = _entries.find(key);
+    if (it != _entries.end())
+    {
+        if (it->second == value && IsInSync() && _connection && _connection->StillAtPath())
+            return; // already in the file
+        it->second = std::move(value);
+    }
+    else
+        it = _entries.emplace(std::string(key), std::move(value)).first;
+    _dirty.insert(it->first);
+    WritePending();
+}
+
+void SqliteKeyValueStore::Remove(std::string_view key)
+{
+    const auto it = _entries.find(key);
+    if (it == _entries.end() && IsInSync())
+        return;
+    if (it != _entries.end())
+        _entries.erase(it);
+    _dirty.emplace(key);
+    WritePending();
+}
+
+void SqliteKeyValueStore::RemoveAll()
+{
+    _entries.clear();
+    _dirty.clear();
+    _clearPending = true;
+    WritePending();
+}
+
+void SqliteKeyValueStore::DoFlush()
+{
+    WritePending();
+}
+
+bool SqliteKeyValueStore::EnsureConnection()
+{
+    if (_connection && _connection->StillAtPath())
+        return true;
+    const bool removed = _connection != nullptr;
+    _connection.reset();
+    EntryMap found; // this run's entries win over whatever the file at the path holds now
+    try
+    {
+        _connection = OpenFile(_file, found);
+    }
+    catch (const KeyValueStoreError& e)
+    {
+        ReportFailure(kFailureCannotOpen,
+                      (removed ? "the file was removed while the game ran and can't be created again: " : "") +
+                          std::string(e.what()));
+        return false;
+    }
+    if (removed && _reportedFailures.insert(kFailureFileGone).second)
+        Log::Error("Player data \"" + _file.string() + "\" was removed or replaced while the game ran; writing it "
+                   "again from the values in memory.");
+    _clearPending = true;
+    _dirty.clear();
+    for (const auto& entry : _entries)
+        _dirty.insert(entry.first);
+    return true;
+}
+
+void SqliteKeyValueStore::WritePending()
+{
+    if (!EnsureConnection() || IsInSync())
+        return;
+    if (const int rc = _connection->Write(_clearPending, _dirty, _entries); rc != SQLITE_OK)
+    {
+        ReportFailure(rc & 0xff, _connection->ErrorText(rc));
+        return;
+    }
+    _dirty.clear();
+    _clearPending = false;
+}
+
+void SqliteKeyValueStore::ReportFailure(int kind, const std::string& what)
+{
+    if (!_reportedFailures.insert(kind).second)
+        return;
+    Log::Error("Couldn't save player data to \"" + _file.string() + "\": " + what +
+               ". What was set stays in memory for this run; saving is retried on every change and on Flush.");
+}
+
+} // namespace Engine

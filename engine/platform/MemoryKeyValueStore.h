@@ -1,0 +1,31 @@
+// MemoryKeyValueStore: entries in memory only; they end with the store. The fallback when no data directory
+// can be used, and the store of applications without one.
+#pragma once
+
+#include "engine/platform/KeyValueStore.h"
+
+#include <functional>
+#include <map>
+
+namespace Engine {
+
+class MemoryKeyValueStore final : public KeyValueStore
+{
+public:
+    MemoryKeyValueStore() = default;
+
+    bool IsPersistent() const noexcept override { return false; }
+    std::filesystem::path Location() const override { return {}; }
+
+protected:
+    const Value* Find(std::string_view key) const override;
+    void Put(std::string_view key, Value value) override;
+    void Remove(std::string_view key) override;
+    void RemoveAll() override { _entries.clear(); }
+    void DoFlush() override {}
+
+private:
+    std::map<std::string, Value, std::less<>> _entries;
+};
+
+} // namespace Engine

@@ -1,0 +1,47 @@
+#include "engine/render/Material.h"
+
+#include "engine/core/TypeRegistration.h"
+
+#include <stdexcept>
+
+namespace Engine {
+
+/// The editor fields of Material, for its registration.
+struct MaterialFields
+{
+    static constexpr auto Colors = &Material::_colors;
+};
+
+bool Material::HasColor(std::string_view name) const
+{
+    return _colors.find(name) != _colors.end();
+}
+
+const glm::vec4& Material::GetColor(std::string_view name) const
+{
+    const auto it = _colors.find(name);
+    if (it == _colors.end())
+    {
+        const std::string which = AssetPath().empty() ? std::string("a material made in code") : AssetPath();
+        throw std::out_of_range("material " + which + " has no colour '" + std::string(name) + "'");
+    }
+    return it->second;
+}
+
+void Material::SetColor(std::string_view name, const glm::vec4& rgba)
+{
+    const auto it = _colors.find(name);
+    if (it == _colors.end())
+        _colors.emplace(std::string(name), rgba);
+    else if (it->second != rgba)
+        it->second = rgba;
+    else
+        return;
+    ++_revision;
+}
+
+} // namespace Engine
+
+ENGINE_REGISTER_TYPE(
+    Engine::Material, Engine::ConfigAsset,
+    .Field("Shader", &Engine::Material::Shader).Field("Colors", Engine::MaterialFields::Colors))

@@ -1,0 +1,48 @@
+// Material: how a surface is drawn, a shader and its named colour properties.
+//
+// A material is a config asset ("materials/LinkRed.json"):
+//
+//   {"type": "Engine::Material",
+//    "fields": {"Shader": "Lit", "Colors": {"_Color": "#FFCC00", "_EmissionColor": [0, 0, 0, 1]}}}
+//
+// Materials are shared: the asset database loads each path once, and every renderer that names the path
+// draws with the same object, so SetColor on it recolours all of them. Revision() counts the changes made
+// since loading, for renderers that cache what they upload.
+#pragma once
+
+#include "engine/core/ConfigAsset.h"
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+
+class Material : public ConfigAsset
+{
+public:
+    using ColorMap = std::map<std::string, glm::vec4, std::less<>>;
+
+    /// The shader's name; "Lit" unless the asset says otherwise.
+    std::string Shader = "Lit";
+
+    /// True when the material has the colour property `name`.
+    bool HasColor(std::string_view name) const;
+    /// The colour property `name` (RGBA); throws std::out_of_range naming the material when it has none.
+    const glm::vec4& GetColor(std::string_view name) const;
+    /// Sets (or adds) the colour property `name`; every user of this material sees the new colour.
+    void SetColor(std::string_view name, const glm::vec4& rgba);
+    /// Every colour property by name.
+    const ColorMap& Colors() const noexcept { return _colors; }
+    /// The number of SetColor calls that changed something since the material was made.
+    std::uint64_t Revision() const noexcept { return _revision; }
+
+private:
+    friend struct MaterialFields;
+    ColorMap _colors;
+    std::uint64_t _revision = 0;
+};
+
+} // namespace Engine

@@ -1,0 +1,21 @@
+#include "game/managers/configs/CurvesConfig.h"
+
+#include "engine/core/TypeRegistration.h"
+
+namespace Twirlo::Configs {
+
+const Engine::AnimationCurve* CurvesConfig::Curve(CurveType type) const
+{
+    const auto it = CurvePresets.find(type);
+    return it == CurvePresets.end() ? nullptr : &it->second;
+}
+
+} // namespace Twirlo::Configs
+
+ENGINE_REGISTER_ENUM(Twirlo::CurveType, {{"Linear", Twirlo::CurveType::Linear},
+                                         {"EaseInOut", Twirlo::CurveType::EaseInOut},
+                                         {"EaseOut", Twirlo::CurveType::EaseOut},
+                                         {"Bounce", Twirlo::CurveType::Bounce}})
+
+ENGINE_REGISTER_TYPE(Twirlo::Configs::CurvesConfig, Engine::ConfigAsset,
+                     .Field("CurvePresets", &Twirlo::Configs::CurvesConfig::CurvePresets))

@@ -1,0 +1,33 @@
+// CurvesConfig: the shared easing curves of the game, by kind.
+#pragma once
+
+#include "engine/core/AnimationCurve.h"
+#include "engine/core/ConfigAsset.h"
+
+#include <map>
+
+namespace Twirlo {
+
+/// The kinds of easing curve the game animates with; data names them ("EaseOut").
+enum class CurveType
+{
+    Linear = 0,
+    EaseInOut = 1,
+    EaseOut = 2,
+    Bounce = 3
+};
+
+} // namespace Twirlo
+
+namespace Twirlo::Configs {
+
+class CurvesConfig : public Engine::ConfigAsset
+{
+public:
+    std::map<CurveType, Engine::AnimationCurve> CurvePresets;
+
+    /// The curve of `type`, or nullptr when the config gives none.
+    const Engine::AnimationCurve* Curve(CurveType type) const;
+};
+
+} // namespace Twirlo::Configs

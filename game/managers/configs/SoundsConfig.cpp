@@ -1,0 +1,18 @@
+#include "game/managers/configs/SoundsConfig.h"
+
+#include "engine/core/TypeRegistration.h"
+
+using Twirlo::Configs::AudioClipParameters;
+using Twirlo::Configs::SoundsConfig;
+
+ENGINE_REGISTER_ENUM(Twirlo::MusicTypes, {{"DefaultMusic", Twirlo::MusicTypes::DefaultMusic}})
+ENGINE_REGISTER_ENUM(Twirlo::SoundTypes, {{"UIButtonClick", Twirlo::SoundTypes::UIButtonClick},
+                                          {"PlaceHolder1", Twirlo::SoundTypes::PlaceHolder1},
+                                          {"PlaceHolder2", Twirlo::SoundTypes::PlaceHolder2},
+                                          {"PlaceHolder3", Twirlo::SoundTypes::PlaceHolder3}})
+
+ENGINE_REGISTER_TYPE(Twirlo::Configs::AudioClipParameters, void,
+                     .Field("Clip", &AudioClipParameters::Clip).Field("Volume", &AudioClipParameters::Volume))
+
+ENGINE_REGISTER_TYPE(Twirlo::Configs::SoundsConfig, Engine::ConfigAsset,
+                     .Field("Music", &SoundsConfig::Music).Field("Sounds", &SoundsConfig::Sounds))

@@ -1,0 +1,28 @@
+#include "game/managers/configs/VibrationsConfig.h"
+
+#include "engine/core/TypeRegistration.h"
+
+using Twirlo::HapticTypes;
+using Twirlo::VibrationsTypes;
+using Twirlo::Configs::VibrationParameters;
+
+ENGINE_REGISTER_ENUM(Twirlo::VibrationsTypes, {{"UIButtonClick", VibrationsTypes::UIButtonClick},
+                                               {"RoundWin", VibrationsTypes::RoundWin},
+                                               {"RoundLose", VibrationsTypes::RoundLose}})
+ENGINE_REGISTER_ENUM(Twirlo::HapticTypes, {{"Selection", HapticTypes::Selection},
+                                           {"Success", HapticTypes::Success},
+                                           {"Warning", HapticTypes::Warning},
+                                           {"Failure", HapticTypes::Failure},
+                                           {"LightImpact", HapticTypes::LightImpact},
+                                           {"MediumImpact", HapticTypes::MediumImpact},
+                                           {"HeavyImpact", HapticTypes::HeavyImpact},
+                                           {"None", HapticTypes::None}})
+
+ENGINE_REGISTER_TYPE(Twirlo::Configs::VibrationParameters, void,
+                     .Field("HapticType", &VibrationParameters::HapticType)
+                         .Field("UseCustom", &VibrationParameters::UseCustom)
+                         .Field("Duration", &VibrationParameters::Duration)
+                         .Field("Strength", &VibrationParameters::Strength))
+
+ENGINE_REGISTER_TYPE(Twirlo::Configs::VibrationsConfig, Engine::ConfigAsset,
+                     .Field("Vibrations", &Twirlo::Configs::VibrationsConfig::Vibrations))

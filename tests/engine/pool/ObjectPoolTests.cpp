@@ -1,0 +1,136 @@
+// Pools: idle instances without reactions, spawning at a placement, reuse after despawn, growth, MPool.
+#include "tests/support/EngineTestSupport.h"
+
+#include "engine/core/AssetDatabase.h"
+#include "engine/core/TypeRegistration.h"
+#include "engine/pool/ObjectPool.h"
+#include "framework/modules/pool/MPool.h"
+
+#include <filesystem>
+#include <fstream>
+
+using namespace Engine;
+
+namespace PoolTests {
+std::vector<std::string> g_calls;
+class Ring : public Behaviour
+{
+protected:
+    void OnCreate() override { g_calls.push_back("create"); }
+    void OnEnable() override
+    {
+        const glm::vec3 p = GetTransform().Position();
+        g_calls.push_back("enable at " + std::to_string(static_cast<int>(p.x)));
+    }
+    void OnDisable() override { g_calls.push_back("disable"); }
+};
+} // namespace PoolTests
+
+ENGINE_REGISTER_TYPE(PoolTests::Ring, Engine::Behaviour)
+
+using PoolTests::g_calls;
+
+namespace {
+
+class ObjectPoolTest : public ::testing::Test
+{
+protected:
+    ObjectPoolTest()
+    {
+        g_calls.clear();
+        _root = std::filesystem::temp_directory_path() / ("twirlo-pool-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(_root / "templates");
+        std::ofstream(_root / "templates/Ring.json") << R"({"name": "Ring", "behaviours": [{"type": "PoolTests::Ring"}]})";
+        ApplicationDef def;
+        def.AssetsRoot = _root;
+        App = std::make_unique<Application>(def);
+        Ring = App->Assets().Template("templates/Ring.json");
+    }
+    ~ObjectPoolTest() override
+    {
+        App.reset();
+        std::filesystem::remove_all(_root);
+    }
+
+    ObjectPool& MakePool(int preload)
+    {
+        auto& o = App->GetWorld().CreateObject("MainPool");
+        App->GetWorld().BeginBuild();
+        auto& pool = o.AddBehaviour<ObjectPool>();
+        pool.Preload.push_back({Ring, preload});
+        App->GetWorld().EndBuild({&o});
+        return pool;
+    }
+
+    EngineTest::LogRecorder Logs;
+    std::unique_ptr<Application> App;
+    ObjectTemplate Ring;
+
+private:
+    std::filesystem::path _root;
+};
+
+} // namespace
+
+TEST_F(ObjectPoolTest, PreloadedInstancesWaitWithoutReactionsAndSpawnAtTheirPlacement)
+{
+    auto& pool = MakePool(2);
+    EXPECT_EQ(ObjectPool::Find("MainPool"), &pool);
+    EXPECT_EQ(pool.IdleCount(Ring), 2u);
+    EXPECT_TRUE(g_calls.empty());
+
+    Transform& t = pool.Spawn(Ring, {5, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"create", "enable at 5"}));
+    EXPECT_TRUE(pool.IsSpawned(t.Owner()));
+    EXPECT_EQ(t.Owner().Parent(), nullptr);
+
+    SceneObject* first = &t.Owner();
+    pool.Despawn(*first);
+    EXPECT_EQ(g_calls.back(), "disable");
+    EXPECT_EQ(pool.IdleCount(Ring), 2u);
+    Transform& again = pool.Spawn(Ring, {7, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(&again.Owner(), first) << "the idle instance is reused first";
+    EXPECT_EQ(g_calls.back(), "enable at 7");
+}
+
+TEST_F(ObjectPoolTest, AnEmptyPoolGrowsAndForeignObjectsAreDestroyedWithAWarning)
+{
+    auto& pool = MakePool(0);
+    pool.Spawn(Ring);
+    pool.Spawn(Ring);
+    EXPECT_EQ(pool.SpawnedCount(), 2u);
+    auto& stranger = App->GetWorld().CreateObject("stranger");
+    Handle<SceneObject> h = stranger.GetHandle();
+    pool.Despawn(stranger);
+    App->RunFrames(1);
+    EXPECT_TRUE(h == nullptr);
+    EXPECT_TRUE(Logs.Contains("was not spawned by pool 'MainPool'"));
+}
+
+TEST_F(ObjectPoolTest, MPoolWithoutItsPoolReportsAndNeverRegisters)
+{
+    App->GetWorld().CreateObject("managers").AddBehaviour<Vantor::Modules::Pool::MPool>();
+    EXPECT_TRUE(Logs.Contains("<b>[MPool]:</b> Pool reference is not set"));
+    EXPECT_TRUE(Logs.Contains("<b>[MPool]:</b> Initialization failed!"));
+    App->RunFrames(5);
+    EXPECT_EQ(Vantor::Core::ManagersCore::Managers::Resolve<Vantor::Modules::Pool::MPool>(), nullptr);
+}
+
+TEST_F(ObjectPoolTest, MPoolSpawnsUnderAParentWithALocalPlacement)
+{
+    auto& pool = MakePool(1);
+    auto& managers = App->GetWorld().CreateObject("managers");
+    App->GetWorld().BeginBuild();
+    auto& mpool = managers.AddBehaviour<Vantor::Modules::Pool::MPool>();
+    mpool._pool = &pool;
+    App->GetWorld().EndBuild({&managers});
+    ASSERT_EQ(Vantor::Core::ManagersCore::Managers::Resolve<Vantor::Modules::Pool::MPool>(), &mpool);
+
+    auto& parent = App->GetWorld().CreateObject("parent");
+    parent.GetTransform().SetPosition({10, 0, 0});
+    Transform& t = mpool.Spawn(Ring, &parent, {1, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(t.Owner().Parent(), &parent);
+    EXPECT_FLOAT_EQ(t.Position().x, 11.0f);
+    mpool.Despawn(*t.Owner().GetBehaviour<PoolTests::Ring>());
+    EXPECT_FALSE(pool.IsSpawned(t.Owner()));
+}

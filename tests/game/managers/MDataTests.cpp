@@ -1,0 +1,111 @@
+// MData: the player's settings and progress on a real data directory, on first start and across restarts.
+#include "tests/support/EngineTestSupport.h"
+
+#include "engine/core/TypeRegistry.h"
+#include "game/managers/MData.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+using namespace Engine;
+using Twirlo::AppManagers::MData;
+using Vantor::Core::ManagersCore::Managers;
+namespace fs = std::filesystem;
+
+namespace {
+
+class MDataTest : public ::testing::Test
+{
+protected:
+    MDataTest()
+    {
+        static int counter = 0;
+        Dir = fs::temp_directory_path() / ("twirlo-mdata-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(Dir);
+    }
+    ~MDataTest() override
+    {
+        App.reset();
+        fs::remove_all(Dir);
+    }
+
+    /// A new application on the data directory (the previous one ends first), with MData started.
+    MData& Launch()
+    {
+        App.reset();
+        ApplicationDef def;
+        def.AssetsRoot = "no-assets-for-this-test";
+        def.DataDir = Dir;
+        App = std::make_unique<Application>(def);
+        auto& data = App->GetWorld().CreateObject("managers").AddBehaviour<MData>();
+        EXPECT_TRUE(App->RunUntil([] { return Managers::Resolve<MData>() != nullptr; }, 1.0));
+        return data;
+    }
+
+    /// key -> (kind, int_value) of every entry, read from the file by a connection of its own.
+    std::map<std::string, std::pair<int, std::string>> FileEntries() const
+    {
+        std::map<std::string, std::pair<int, std::string>> entries;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2((Dir / "player.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, int_value FROM entries", -1, &st, nullptr), SQLITE_OK);
+        while (sqlite3_step(st) == SQLITE_ROW)
+        {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
+            entries[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = {sqlite3_column_int(st, 1),
+                                                                                   value ? value : "NULL"};
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return entries;
+    }
+
+    EngineTest::LogRecorder Logs;
+    fs::path Dir;
+    std::unique_ptr<Application> App;
+};
+
+} // namespace
+
+TEST_F(MDataTest, AFirstStartHasTheDefaultsAndStoresEveryPersistedValue)
+{
+    auto& data = Launch();
+    EXPECT_NE(TypeRegistry::Of<MData>(), nullptr); // scenes can name it
+    EXPECT_TRUE(App->Store().IsPersistent());
+    EXPECT_TRUE(data.SoundEnabled.Value());
+    EXPECT_TRUE(data.VibrationEnabled.Value());
+    EXPECT_FALSE(data.TutorialCompleted.Value());
+    for (const auto* value : {&data.Level, &data.Money, &data.GamesPlayed, &data.LevelIndicator, &data.RoundsPlayed,
+                              &data.WinsInARow, &data.LosesInARow})
+        EXPECT_EQ(value->Value(), 0);
+
+    // Read while the game still runs: every write is in the file already.
+    const std::map<std::string, std::pair<int, std::string>> expected = {
+        {"SoundEnabled", {1, "1"}}, {"VibrationEnabled", {1, "1"}}, {"Level", {1, "0"}},
+        {"Money", {1, "0"}},        {"TutorialCompleted", {1, "0"}}, {"GamesPlayed", {1, "0"}},
+        {"RoundsPlayed", {1, "0"}}, {"WinsInARow", {1, "0"}},        {"LosesInARow", {1, "0"}},
+    };
+    EXPECT_EQ(FileEntries(), expected);
+    EXPECT_EQ(Logs.Count(LogLevel::Error) + Logs.Count(LogLevel::Warning), 0u);
+}
+
+TEST_F(MDataTest, ProgressSurvivesARestartOnTheSameDataDirectory)
+{
+    {
+        auto& data = Launch();
+        data.Level = 7;
+        data.Money = 250;
+        data.SoundEnabled = false;
+        data.TutorialCompleted = true;
+        data.LevelIndicator = 99; // not persisted
+    }
+    auto& data = Launch();
+    EXPECT_EQ(data.Level.Value(), 7);
+    EXPECT_EQ(data.Money.Value(), 250);
+    EXPECT_FALSE(data.SoundEnabled.Value());
+    EXPECT_TRUE(data.VibrationEnabled.Value());
+    EXPECT_TRUE(data.TutorialCompleted.Value());
+    EXPECT_EQ(data.LevelIndicator.Value(), 7); // starts as the loaded level
+    EXPECT_EQ(FileEntries().count("LevelIndicator"), 0u);
+}
