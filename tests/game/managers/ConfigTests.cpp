@@ -6,6 +6,7 @@
 #include "engine/core/Time.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "game/managers/MConfig.h"
+#include "game/managers/MData.h"
 #include "game/managers/configs/ConfigValidation.h"
 #include "game/managers/configs/DynamicDifficultyConfig.h"
 #include "game/managers/configs/SoundsConfig.h"
@@ -422,7 +423,7 @@ TEST_F(MConfigStartUp, ARegisteredManagerHandsOutTheConfigsItNames)
     EXPECT_TRUE(assets.LoadConfig<DevConfig>("configs/Dev.json")->FreeBurst);
 }
 
-TEST(MConfigInTheShippedScene, RegistersWithoutErrors)
+TEST(ManagersInTheShippedScene, RegisterWithoutErrors)
 {
     EngineTest::LogRecorder logs;
     Engine::ApplicationDef def;
@@ -435,5 +436,8 @@ TEST(MConfigInTheShippedScene, RegistersWithoutErrors)
     ASSERT_NE(manager, nullptr);
     EXPECT_NE(manager->Core(), nullptr);
     EXPECT_NE(manager->Curves(), nullptr);
+    auto all = Managers::AllManagersRegistration();
+    EXPECT_TRUE(all.IsCompleted()) << "every manager of the main scene has registered";
+    EXPECT_NE(Managers::Resolve<Twirlo::AppManagers::MData>(), nullptr);
     EXPECT_EQ(logs.Count(Engine::LogLevel::Error), 0u);
 }
