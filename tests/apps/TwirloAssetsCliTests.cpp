@@ -1,4 +1,6 @@
 // twirlo-assets as a user runs it: exit statuses, reports of bad data and of rule changes, --fix.
+#include "tests/support/CommandRunner.h"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,25 +13,11 @@
 
 namespace {
 
-struct RunResult
-{
-    int ExitCode = -1;
-    std::string Output; // stdout and stderr together
-};
+using EngineTest::RunResult;
 
 RunResult RunTool(const std::string& arguments)
 {
-    const std::string command = std::string("'") + TWIRLO_ASSETS_EXECUTABLE + "' " + arguments + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-        result.Output += buffer.data();
-    const int status = pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    return EngineTest::RunCommand(TWIRLO_ASSETS_EXECUTABLE, arguments);
 }
 
 /// A small valid game data folder: a project, one scene, a template and a levels config with five levels.

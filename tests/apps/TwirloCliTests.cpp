@@ -1,4 +1,6 @@
 // The game executable as a user runs it: options, headless runs and bad game data.
+#include "tests/support/CommandRunner.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,26 +14,13 @@
 
 namespace {
 
-struct RunResult
-{
-    int ExitCode = -1;
-    std::string Output; // stdout and stderr together
-};
+using EngineTest::RunResult;
 
 /// Runs the game with `arguments`; progress goes to a throwaway data folder, never the user's own.
 RunResult RunTwirlo(const std::string& arguments)
 {
-    const std::string dataDir = (std::filesystem::temp_directory_path() / ("twirlo-cli-data-" + std::to_string(::getpid()))).string();
-    const std::string command = std::string("'") + TWIRLO_EXECUTABLE + "' --data-dir '" + dataDir + "' " + arguments + " 2>&1";
-    RunResult result;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), static_cast<int>(buffer.size()), pipe))
-        result.Output += buffer.data();
-    const int status = pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto dataDir = std::filesystem::temp_directory_path() / ("twirlo-cli-data-" + std::to_string(::getpid()));
+    RunResult result = EngineTest::RunCommand(TWIRLO_EXECUTABLE, "--data-dir '" + dataDir.string() + "' " + arguments);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
     return result;
