@@ -16,6 +16,7 @@
 #include <coroutine>
 #include <exception>
 #include <type_traits>
+#include <utility>
 
 namespace Engine::detail {
 
@@ -83,7 +84,7 @@ public:
 protected:
     void SetHandle(std::coroutine_handle<> h) noexcept { _handle = h; }
     void OnStart() noexcept { AddRef(); } // the running reference
-    void OnException(std::exception_ptr e) noexcept { _error = e; }
+    void OnException(std::exception_ptr e) noexcept { _error = std::move(e); }
     void DestroySelf() noexcept override;
 
 private:
