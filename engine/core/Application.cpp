@@ -7,6 +7,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
@@ -228,6 +229,13 @@ AsyncTask<> Application::LoadSceneAsync(std::string name)
         co_await FirstValue(_sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; }));
     if (!result.Error.empty())
         throw std::runtime_error(result.Error);
+}
+
+PhysicsWorld& Application::GetPhysics()
+{
+    if (!_physics)
+        _physics = CreatePhysicsWorld(_hooks);
+    return *_physics;
 }
 
 const std::string& Application::ActiveSceneName() const

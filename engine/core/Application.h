@@ -35,6 +35,7 @@
 namespace Engine {
 
 class AssetDatabase;
+class PhysicsWorld;
 
 /// How an application is set up.
 struct ApplicationDef
@@ -71,6 +72,8 @@ public:
     const ApplicationDef& Def() const noexcept { return _def; }
     FrameHooks& Hooks() noexcept { return _hooks; }
     KeyValueStore& Store() noexcept { return *_store; } ///< the player's saved data
+    /// The physics world, made on first use; it installs itself as the SimulatePhysics hook.
+    PhysicsWorld& GetPhysics();
 
     // --- running ---
     void RunFrame(float unscaledDelta);           ///< one frame that advances real time by `unscaledDelta`
@@ -115,6 +118,7 @@ private:
     FrameHooks _hooks;
     std::unique_ptr<KeyValueStore> _store; // before the world: outlives every behaviour
     std::unique_ptr<AssetDatabase> _assets;
+    std::unique_ptr<PhysicsWorld> _physics; // before the world: outlives every collider
     std::unique_ptr<World> _world;
     EventChannel<std::string> _sceneLoaded;
     EventChannel<LoadResult> _sceneLoadFinished;

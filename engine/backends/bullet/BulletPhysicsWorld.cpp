@@ -1,0 +1,1106 @@
+#include "engine/backends/bullet/BulletPhysicsWorld.h"
+
+#include "engine/backends/bullet/BulletAllocationCounter.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <type_traits>
+#include <utility>
+
+namespace Engine {
+
+using detail::BodySettings;
+using detail::ColliderMode;
+using detail::PhysicsBodyState;
+using detail::PhysicsColliderState;
+using detail::ScaledShape;
+
+namespace {
+
+// What a btCollisionObject's user pointer points at, by its user index.
+constexpr int StaticObject = 1;  // PhysicsColliderState
+constexpr int TriggerObject = 2; // PhysicsColliderState
+constexpr int BodyObject = 3;    // PhysicsBodyState
+constexpr int PartObject = 4;    // PhysicsColliderState (a stand-in, never in the world)
+
+// Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
+constexpr float LinearSleepThreshold = 0.1f;
+constexpr float AngularSleepThreshold = 0.1f;
+
+btVector3 ToBt(const glm::vec3& v)
+{
+    return {v.x, v.y, v.z};
+}
+btQuaternion ToBt(const glm::quat& q)
+{
+    return {q.x, q.y, q.z, q.w};
+}
+glm::vec3 ToGlm(const btVector3& v)
+{
+    return {v.x(), v.y(), v.z()};
+}
+glm::quat ToGlm(const btQuaternion& q)
+{
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+bool IsFinite(const glm::vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool SameGeometry(const ColliderGeometry& a, const ColliderGeometry& b)
+{
+    return a.Shape == b.Shape && SameBits(a.Size, b.Size) && SameBits(a.Radius, b.Radius) &&
+           SameBits(a.Height, b.Height) && a.Direction == b.Direction;
+}
+
+bool SameSettings(const BodySettings& a, const BodySettings& b)
+{
+    return SameBits(a.Mass, b.Mass) && SameBits(a.Drag, b.Drag) && SameBits(a.AngularDrag, b.AngularDrag) &&
+           a.UseGravity == b.UseGravity && a.Kinematic == b.Kinematic && a.FreezeX == b.FreezeX &&
+           a.FreezeY == b.FreezeY && a.FreezeZ == b.FreezeZ;
+}
+
+bool SameVector(const btVector3& a, const btVector3& b)
+{
+    return SameBits(a.x(), b.x()) && SameBits(a.y(), b.y()) && SameBits(a.z(), b.z());
+}
+
+bool SamePose(const btTransform& a, const btTransform& b)
+{
+    return SameVector(a.getOrigin(), b.getOrigin()) && SameVector(a.getBasis()[0], b.getBasis()[0]) &&
+           SameVector(a.getBasis()[1], b.getBasis()[1]) && SameVector(a.getBasis()[2], b.getBasis()[2]);
+}
+
+// Scales computed from a rotated matrix differ in their last bits; such differences keep the built shape.
+bool Near(float a, float b)
+{
+    return std::abs(a - b) <= 1e-6f * std::max({1.0f, std::abs(a), std::abs(b)});
+}
+bool Near(const glm::vec3& a, const glm::vec3& b)
+{
+    return Near(a.x, b.x) && Near(a.y, b.y) && Near(a.z, b.z);
+}
+bool SameScaled(const ScaledShape& a, const ScaledShape& b)
+{
+    return a.Shape == b.Shape && a.Axis == b.Axis && Near(a.HalfExtents, b.HalfExtents) &&
+           Near(a.Radius, b.Radius) && Near(a.Cylinder, b.Cylinder) && Near(a.Offset, b.Offset);
+}
+
+glm::vec3 LossyScale(const glm::mat4& m)
+{
+    return {glm::length(glm::vec3(m[0])), glm::length(glm::vec3(m[1])), glm::length(glm::vec3(m[2]))};
+}
+
+std::string Describe(const glm::vec3& v)
+{
+    return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
+}
+
+/// The shape with `scale` applied; an error message (and `out` untouched) when the fields are bad.
+std::string ScaleShape(const ColliderGeometry& g, const glm::vec3& center, const glm::vec3& scale,
+                       ScaledShape& out)
+{
+    if (!IsFinite(center))
+        return "Center must be finite, got " + Describe(center);
+    if (!IsFinite(scale))
+        return "the object's scale must be finite, got " + Describe(scale);
+    ScaledShape s;
+    s.Shape = g.Shape;
+    switch (g.Shape)
+    {
+    case ColliderShape::Box:
+        if (!IsFinite(g.Size) || g.Size.x < 0 || g.Size.y < 0 || g.Size.z < 0)
+            return "Size must be finite and not negative, got " + Describe(g.Size);
+        s.HalfExtents = 0.5f * g.Size * scale;
+        break;
+    case ColliderShape::Sphere:
+        if (!std::isfinite(g.Radius) || g.Radius < 0)
+            return "Radius must be finite and not negative, got " + std::to_string(g.Radius);
+        s.Radius = g.Radius * std::max({scale.x, scale.y, scale.z});
+        break;
+    case ColliderShape::Capsule:
+    {
+        if (!std::isfinite(g.Radius) || g.Radius < 0)
+            return "Radius must be finite and not negative, got " + std::to_string(g.Radius);
+        if (!std::isfinite(g.Height) || g.Height < 0)
+            return "Height must be finite and not negative, got " + std::to_string(g.Height);
+        if (g.Direction < 0 || g.Direction > 2)
+            return "Direction must be 0 (x), 1 (y) or 2 (z), got " + std::to_string(g.Direction);
+        const int a = g.Direction;
+        s.Axis = a;
+        s.Radius = g.Radius * std::max(scale[(a + 1) % 3], scale[(a + 2) % 3]);
+        s.Cylinder = std::max(g.Height * scale[a] - 2 * s.Radius, 0.0f);
+        break;
+    }
+    }
+    s.Offset = center * scale;
+    out = s;
+    return {};
+}
+
+std::unique_ptr<btCollisionShape> MakeShape(const ScaledShape& s)
+{
+    switch (s.Shape)
+    {
+    case ColliderShape::Box:
+    {
+        auto box = std::make_unique<btBoxShape>(ToBt(s.HalfExtents));
+        box->setMargin(0); // keeps the half extents; a margin would round edges and corners
+        return box;
+    }
+    case ColliderShape::Sphere:
+        return std::make_unique<btSphereShape>(s.Radius);
+    case ColliderShape::Capsule:
+        if (s.Axis == 0)
+            return std::make_unique<btCapsuleShapeX>(s.Radius, s.Cylinder);
+        if (s.Axis == 2)
+            return std::make_unique<btCapsuleShapeZ>(s.Radius, s.Cylinder);
+        return std::make_unique<btCapsuleShape>(s.Radius, s.Cylinder);
+    }
+    return nullptr;
+}
+
+int LayerOf(const Behaviour& b)
+{
+    return b.GetSceneObject().Layer();
+}
+
+/// The pose of a static collider or trigger: its object's pose, moved to the collider's Center.
+btTransform ColliderPose(const Collider& c, const glm::mat4& world, const glm::vec3& center)
+{
+    return btTransform(ToBt(c.GetTransform().Rotation()), ToBt(glm::vec3(world * glm::vec4(center, 1))));
+}
+
+btTransform ObjectPose(const Transform& t)
+{
+    return btTransform(ToBt(t.Rotation()), ToBt(t.Position()));
+}
+
+/// Each step the velocity is multiplied by 1 / (1 + dt * drag); the library multiplies it by (1 - d)^dt.
+float DampingFor(float drag, float dt)
+{
+    if (drag <= 0 || dt <= 0)
+        return 0;
+    return std::clamp(1.0f - std::pow(1.0f + dt * drag, -1.0f / dt), 0.0f, 1.0f);
+}
+
+BodySettings ReadSettings(const Rigidbody& b)
+{
+    BodySettings s;
+    s.Mass = b.Mass;
+    s.Drag = b.Drag;
+    s.AngularDrag = b.AngularDrag;
+    s.UseGravity = b.UseGravity;
+    s.Kinematic = b.IsKinematic;
+    s.FreezeX = b.FreezeRotationX;
+    s.FreezeY = b.FreezeRotationY;
+    s.FreezeZ = b.FreezeRotationZ;
+    return s;
+}
+
+/// `raw` with bad values replaced by the ones of `previous`, each reported.
+BodySettings Validated(const BodySettings& raw, const BodySettings& previous, const Rigidbody& b)
+{
+    BodySettings s = raw;
+    const auto report = [&](const std::string& what) {
+        Log::Error("Rigidbody on '" + b.Name() + "': " + what, &b);
+    };
+    if (!std::isfinite(raw.Mass) || raw.Mass <= 0)
+    {
+        report("Mass must be positive and finite, got " + std::to_string(raw.Mass) + "; keeping " +
+               std::to_string(previous.Mass));
+        s.Mass = previous.Mass;
+    }
+    if (!std::isfinite(raw.Drag) || raw.Drag < 0)
+    {
+        report("Drag must be finite and not negative, got " + std::to_string(raw.Drag));
+        s.Drag = previous.Drag;
+    }
+    if (!std::isfinite(raw.AngularDrag) || raw.AngularDrag < 0)
+    {
+        report("AngularDrag must be finite and not negative, got " + std::to_string(raw.AngularDrag));
+        s.AngularDrag = previous.AngularDrag;
+    }
+    return s;
+}
+
+/// Pairs with a trigger get no contact manifolds: triggers are tested exactly after each step instead.
+void SkipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
+{
+    const auto* a = static_cast<const btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* b = static_cast<const btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->getInternalType() == btCollisionObject::CO_GHOST_OBJECT ||
+        b->getInternalType() == btCollisionObject::CO_GHOST_OBJECT)
+        return;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
+
+/// Collects the broadphase's candidates for a box.
+struct CandidateCollector final : btBroadphaseAabbCallback
+{
+    explicit CandidateCollector(std::vector<const btCollisionObject*>& out) : Out(&out) {}
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        Out->push_back(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        return true;
+    }
+    std::vector<const btCollisionObject*>* Out;
+};
+
+/// True once a contact at distance zero or less is reported (positive distances are near misses).
+struct TouchCallback final : btCollisionWorld::ContactResultCallback
+{
+    btScalar addSingleResult(btManifoldPoint& point, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper*, int, int) override
+    {
+        if (point.getDistance() <= 0)
+            Touching = true;
+        return 0;
+    }
+    bool Touching = false;
+};
+
+/// The closest ray hit among the objects a query accepts.
+struct ClosestRay final : btCollisionWorld::RayResultCallback
+{
+    ClosestRay(LayerMask mask, QueryTriggers triggers) : Mask(mask), Triggers(triggers) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override
+    {
+        return BulletPhysicsWorld::Accepts(*static_cast<const btCollisionObject*>(proxy->m_clientObject),
+                                           Mask, Triggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& result, bool normalInWorldSpace) override
+    {
+        m_closestHitFraction = result.m_hitFraction;
+        m_collisionObject = result.m_collisionObject;
+        // For a compound (a body), the shape info names the child that was hit.
+        Child = result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1;
+        Normal = normalInWorldSpace
+                     ? result.m_hitNormalLocal
+                     : m_collisionObject->getWorldTransform().getBasis() * result.m_hitNormalLocal;
+        return result.m_hitFraction;
+    }
+
+    LayerMask Mask;
+    QueryTriggers Triggers;
+    int Child = -1;
+    btVector3 Normal{0, 0, 0};
+};
+
+} // namespace
+
+std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(FrameHooks& hooks)
+{
+    return std::make_unique<BulletPhysicsWorld>(hooks);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The world
+
+BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dampingDt(Time::FixedDeltaTime())
+{
+    detail::InstallBulletAllocationCounter();
+    _configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
+    _dispatcher->setNearCallback(&SkipTriggerPairs);
+    _ghostPairs = std::make_unique<btGhostPairCallback>();
+    _broadphase = std::make_unique<btDbvtBroadphase>();
+    _broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(_ghostPairs.get());
+    _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                                       _configuration.get());
+    _world->setGravity(ToBt(_gravity));
+    // Static colliders and triggers are placed by this world when they move; sleeping bodies do not move.
+    _world->setForceUpdateAllAabbs(false);
+    _querySphere = std::make_unique<btSphereShape>(0.0f);
+    _queryObject = std::make_unique<btCollisionObject>();
+    _queryObject->setCollisionShape(_querySphere.get());
+    _candidates.reserve(256);
+    _hits.reserve(256);
+    _pairs.reserve(64);
+    _newPairs.reserve(64);
+    _events.reserve(64);
+    hooks.SimulatePhysics = [this](float dt) { Step(dt); };
+}
+
+BulletPhysicsWorld::~BulletPhysicsWorld()
+{
+    _hooks->SimulatePhysics = nullptr;
+    // Every behaviour normally left before this; unbind any that did not, so none points here afterwards.
+    for (auto& b : _bodies)
+    {
+        Bind(*b->Owner, nullptr, nullptr);
+        if (b->Body)
+            _world->removeRigidBody(b->Body.get());
+        b->Body.reset();
+        b->Shape.reset();
+    }
+    for (auto& s : _colliders)
+    {
+        Bind(*s->Owner, nullptr, nullptr);
+        if (s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger)
+            _world->removeCollisionObject(s->Object.get());
+    }
+    _colliders.clear();
+    _bodies.clear();
+}
+
+void BulletPhysicsWorld::SetGravity(const glm::vec3& gravity)
+{
+    if (!IsFinite(gravity))
+        throw std::invalid_argument("Physics::SetGravity: gravity must be finite, got " + Describe(gravity));
+    _gravity = gravity;
+    _world->setGravity(ToBt(gravity));
+    for (auto& b : _bodies)
+    {
+        ApplyGravity(*b);
+        if (b->Settings.UseGravity)
+            b->Body->activate(true);
+    }
+}
+
+void BulletPhysicsWorld::Step(float dt)
+{
+    if (!(dt > 0) || !std::isfinite(dt))
+        return;
+    if (dt != _dampingDt)
+    {
+        _dampingDt = dt;
+        for (auto& b : _bodies)
+            ApplyDamping(*b);
+    }
+    for (std::size_t i = 0; i < _bodies.size(); ++i)
+        ApplySettings(*_bodies[i]);
+    SyncAll();
+    _world->stepSimulation(dt, 0, dt);
+    WriteBack();
+    DetectTriggers();
+    DeliverTriggerEvents();
+}
+
+void BulletPhysicsWorld::SyncAll()
+{
+    for (std::size_t i = 0; i < _bodies.size(); ++i)
+        SyncBody(*_bodies[i]);
+    for (std::size_t i = 0; i < _colliders.size(); ++i)
+        SyncCollider(*_colliders[i]);
+}
+
+void BulletPhysicsWorld::WriteBack()
+{
+    for (auto& owned : _bodies)
+    {
+        PhysicsBodyState& b = *owned;
+        if (b.Settings.Kinematic)
+            continue;
+        const btTransform& pose = b.Body->getWorldTransform();
+        if (SamePose(pose, b.Pose))
+            continue;
+        b.Pose = pose;
+        Transform& t = b.Owner->GetTransform();
+        t.SetPosition(ToGlm(pose.getOrigin()));
+        t.SetRotation(ToGlm(pose.getRotation()));
+        b.World = t.LocalToWorldMatrix();
+        // Triggers look for candidates in the broadphase: it must know where the body is now.
+        _world->updateSingleAabb(b.Body.get());
+        PlaceParts(b);
+        for (PhysicsColliderState* s : b.Colliders)
+        {
+            s->World = b.World;
+            if (s->Mode == ColliderMode::Trigger)
+                PlaceInWorld(*s);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Colliders
+
+void BulletPhysicsWorld::Add(Collider& collider)
+{
+    if (StateOf(collider))
+        return;
+    auto owned = std::make_unique<PhysicsColliderState>();
+    PhysicsColliderState& s = *owned;
+    s.Owner = &collider;
+    s.Slot = collider.SlotIndex();
+    s.Index = _colliders.size();
+    s.Body = BodyOf(collider.GetSceneObject());
+    if (s.Body)
+        s.Body->Colliders.push_back(&s);
+    Bind(collider, this, &s);
+    _colliders.push_back(std::move(owned));
+    Build(s, true);
+}
+
+void BulletPhysicsWorld::Remove(Collider& collider)
+{
+    PhysicsColliderState* s = StateOf(collider);
+    if (!s)
+        return;
+    Tear(*s, true);
+    PurgePairs(*s);
+    if (s->Body)
+        std::erase(s->Body->Colliders, s);
+    const std::size_t index = s->Index;
+    Bind(collider, nullptr, nullptr);
+    if (index + 1 != _colliders.size())
+    {
+        std::swap(_colliders[index], _colliders.back());
+        _colliders[index]->Index = index;
+    }
+    _colliders.pop_back();
+}
+
+void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
+{
+    const Collider& c = *s.Owner;
+    s.Geometry = c.Geometry();
+    s.Center = c.Center;
+    s.Trigger = c.IsTrigger;
+    s.World = c.GetTransform().LocalToWorldMatrix();
+    const std::string error = ScaleShape(s.Geometry, s.Center, LossyScale(s.World), s.Scaled);
+    if (!error.empty())
+    {
+        s.Mode = ColliderMode::Inert;
+        PurgePairs(s);
+        if (!std::exchange(s.ErrorReported, true))
+            Log::Error(c.TypeName() + " on '" + c.Name() + "': " + error +
+                           "; it takes no part in physics until fixed",
+                       &c);
+        return;
+    }
+    s.ErrorReported = false;
+    s.Shape = MakeShape(s.Scaled);
+    s.Shape->setUserPointer(&s);
+    if (s.Trigger)
+    {
+        s.Object = std::make_unique<btGhostObject>();
+        s.Object->setCollisionShape(s.Shape.get());
+        s.Object->setCollisionFlags(s.Object->getCollisionFlags() |
+                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        s.Object->setUserPointer(&s);
+        s.Object->setUserIndex(TriggerObject);
+        s.Mode = ColliderMode::Trigger;
+        PlaceInWorld(s);
+        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
+                                   btBroadphaseProxy::AllFilter);
+    }
+    else if (s.Body)
+    {
+        s.Object = std::make_unique<btCollisionObject>();
+        s.Object->setCollisionShape(s.Shape.get());
+        s.Object->setUserPointer(&s);
+        s.Object->setUserIndex(PartObject);
+        s.Local = btTransform(btQuaternion::getIdentity(), ToBt(s.Scaled.Offset));
+        s.Mode = ColliderMode::BodyPart;
+        if (rebuildBody)
+            RebuildBody(*s.Body);
+    }
+    else
+    {
+        s.Object = std::make_unique<btCollisionObject>();
+        s.Object->setCollisionShape(s.Shape.get());
+        s.Object->setCollisionFlags(s.Object->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
+        // Asleep like the library's own static bodies: pairs of a static and a sleeping body are skipped.
+        s.Object->setActivationState(ISLAND_SLEEPING);
+        s.Object->setUserPointer(&s);
+        s.Object->setUserIndex(StaticObject);
+        s.Mode = ColliderMode::Static;
+        PlaceInWorld(s);
+        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::StaticFilter,
+                                   btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+        WakeBodiesNear(*s.Object);
+    }
+}
+
+void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
+{
+    const ColliderMode mode = std::exchange(s.Mode, ColliderMode::Inert);
+    if (mode == ColliderMode::Static)
+        WakeBodiesNear(*s.Object); // what rested on it falls
+    if (mode == ColliderMode::Static || mode == ColliderMode::Trigger)
+        _world->removeCollisionObject(s.Object.get());
+    else if (mode == ColliderMode::BodyPart && rebuildBody)
+        RebuildBody(*s.Body); // without this part, before its shape goes
+    s.Object.reset();
+    s.Shape.reset();
+}
+
+void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
+{
+    s.Object->setWorldTransform(ColliderPose(*s.Owner, s.World, s.Center));
+    if (s.Object->getBroadphaseHandle())
+        _world->updateSingleAabb(s.Object.get());
+}
+
+void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
+{
+    const Collider& c = *s.Owner;
+    const ColliderGeometry geometry = c.Geometry();
+    if (!SameGeometry(geometry, s.Geometry) || !SameBits(c.Center, s.Center) || c.IsTrigger != s.Trigger)
+    {
+        s.ErrorReported = false; // new values: report them if they are bad
+        Tear(s, true);
+        Build(s, true);
+        return;
+    }
+    const glm::mat4& world = c.GetTransform().LocalToWorldMatrix();
+    if (SameBits(world, s.World))
+        return;
+    ScaledShape scaled;
+    if (s.Mode == ColliderMode::Inert || !ScaleShape(geometry, s.Center, LossyScale(world), scaled).empty() ||
+        !SameScaled(scaled, s.Scaled))
+    {
+        Tear(s, true);
+        Build(s, true);
+        return;
+    }
+    s.World = world;
+    if (s.Mode == ColliderMode::Static)
+    {
+        WakeBodiesNear(*s.Object); // at the old place and the new
+        PlaceInWorld(s);
+        WakeBodiesNear(*s.Object);
+    }
+    else if (s.Mode == ColliderMode::Trigger)
+        PlaceInWorld(s);
+    // A body part moves with its body (SyncBody).
+}
+
+void BulletPhysicsWorld::WakeBodiesNear(const btCollisionObject& object)
+{
+    if (_bodies.empty())
+        return;
+    btVector3 lo;
+    btVector3 hi;
+    object.getCollisionShape()->getAabb(object.getWorldTransform(), lo, hi);
+    _candidates.clear();
+    CandidateCollector collect(_candidates);
+    _broadphase->aabbTest(lo, hi, collect);
+    for (const btCollisionObject* candidate : _candidates)
+        if (candidate->getUserIndex() == BodyObject)
+            static_cast<const PhysicsBodyState*>(candidate->getUserPointer())->Body->activate(true);
+}
+
+void BulletPhysicsWorld::PurgePairs(const PhysicsColliderState& s)
+{
+    std::erase_if(_pairs, [&](const TriggerPair& p) { return p.Trigger == &s || p.Other == &s; });
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Bodies
+
+PhysicsBodyState* BulletPhysicsWorld::BodyOf(const SceneObject& object) const
+{
+    for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+        if (auto* rb = dynamic_cast<Rigidbody*>(&object.BehaviourAt(i)))
+            if (PhysicsBodyState* b = StateOf(*rb);
+                b && b->Index < _bodies.size() && _bodies[b->Index].get() == b)
+                return b;
+    return nullptr;
+}
+
+btRigidBody& BulletPhysicsWorld::Simulated(const Rigidbody& body) const
+{
+    return *StateOf(body)->Body;
+}
+
+void BulletPhysicsWorld::Add(Rigidbody& body)
+{
+    if (StateOf(body))
+        return;
+    SceneObject& object = body.GetSceneObject();
+    if (BodyOf(object))
+    {
+        Log::Error("'" + object.Name() +
+                       "' has more than one enabled Rigidbody; only the first one is simulated",
+                   &object);
+        return;
+    }
+    auto owned = std::make_unique<PhysicsBodyState>();
+    PhysicsBodyState& b = *owned;
+    b.Owner = &body;
+    b.Index = _bodies.size();
+    const BodySettings raw = ReadSettings(body);
+    b.Settings = Validated(raw, BodySettings{}, body);
+    b.Seen = raw;
+    Bind(body, this, &b);
+    _bodies.push_back(std::move(owned));
+    // The object's colliders become the body's parts.
+    for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+    {
+        auto* c = dynamic_cast<Collider*>(&object.BehaviourAt(i));
+        PhysicsColliderState* s = c ? StateOf(*c) : nullptr;
+        if (!s || s->Index >= _colliders.size() || _colliders[s->Index].get() != s)
+            continue;
+        b.Colliders.push_back(s);
+        if (s->Mode == ColliderMode::Static)
+        {
+            Tear(*s, false);
+            s->Body = &b;
+            Build(*s, false);
+        }
+        else
+            s->Body = &b;
+    }
+    RebuildBody(b);
+}
+
+void BulletPhysicsWorld::Remove(Rigidbody& body)
+{
+    PhysicsBodyState* b = StateOf(body);
+    if (!b)
+        return;
+    if (!b->Settings.Kinematic)
+    {
+        StoredVelocity(body) = ToGlm(b->Body->getLinearVelocity());
+        StoredAngularVelocity(body) = ToGlm(b->Body->getAngularVelocity());
+    }
+    _world->removeRigidBody(b->Body.get());
+    b->Body.reset();
+    b->Shape.reset();
+    // Its parts become static colliders again.
+    for (PhysicsColliderState* s : b->Colliders)
+    {
+        const bool part = s->Mode == ColliderMode::BodyPart;
+        s->Body = nullptr;
+        if (part)
+        {
+            Tear(*s, false);
+            Build(*s, false);
+        }
+    }
+    const std::size_t index = b->Index;
+    Bind(body, nullptr, nullptr);
+    if (index + 1 != _bodies.size())
+    {
+        std::swap(_bodies[index], _bodies.back());
+        _bodies[index]->Index = index;
+    }
+    _bodies.pop_back();
+}
+
+void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
+{
+    Rigidbody& owner = *b.Owner;
+    btVector3 linear = ToBt(StoredVelocity(owner));
+    btVector3 angular = ToBt(StoredAngularVelocity(owner));
+    if (b.Body)
+    {
+        linear = b.Body->getLinearVelocity();
+        angular = b.Body->getAngularVelocity();
+        _world->removeRigidBody(b.Body.get());
+        b.Body.reset();
+    }
+    b.Shape = std::make_unique<btCompoundShape>(false); // few children: no tree, and no allocation per ray
+    for (PhysicsColliderState* s : b.Colliders)
+        if (s->Mode == ColliderMode::BodyPart)
+            b.Shape->addChildShape(s->Local, s->Shape.get());
+
+    const bool kinematic = b.Settings.Kinematic;
+    const btScalar mass = kinematic ? 0 : b.Settings.Mass;
+    btVector3 inertia(0, 0, 0);
+    if (!kinematic)
+    {
+        if (b.Shape->getNumChildShapes() > 0)
+            b.Shape->calculateLocalInertia(mass, inertia);
+        else
+            inertia = btVector3(1, 1, 1) * (0.1f * mass); // a shapeless body turns like a ball of radius 0.5
+    }
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.Shape.get(), inertia);
+    b.World = owner.GetTransform().LocalToWorldMatrix();
+    b.Pose = ObjectPose(owner.GetTransform());
+    info.m_startWorldTransform = b.Pose;
+    b.Body = std::make_unique<btRigidBody>(info);
+    b.Body->setUserPointer(&b);
+    b.Body->setUserIndex(BodyObject);
+    b.Body->setSleepingThresholds(LinearSleepThreshold, AngularSleepThreshold);
+    if (kinematic)
+    {
+        b.Body->setCollisionFlags(b.Body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+        b.Body->setActivationState(DISABLE_DEACTIVATION);
+    }
+    _world->addRigidBody(b.Body.get());
+    ApplyGravity(b); // after adding: adding sets the world's gravity
+    ApplyDamping(b);
+    b.Body->setAngularFactor(
+        btVector3(b.Settings.FreezeX ? 0 : 1, b.Settings.FreezeY ? 0 : 1, b.Settings.FreezeZ ? 0 : 1));
+    if (!kinematic)
+    {
+        b.Body->setLinearVelocity(linear);
+        b.Body->setAngularVelocity(angular * b.Body->getAngularFactor());
+    }
+    PlaceParts(b);
+}
+
+void BulletPhysicsWorld::ApplySettings(PhysicsBodyState& b)
+{
+    const BodySettings raw = ReadSettings(*b.Owner);
+    if (SameSettings(raw, b.Seen))
+        return;
+    b.Seen = raw;
+    const BodySettings next = Validated(raw, b.Settings, *b.Owner);
+    const BodySettings previous = std::exchange(b.Settings, next);
+    if (next.Kinematic != previous.Kinematic)
+    {
+        RebuildBody(b);
+        return;
+    }
+    btRigidBody& body = *b.Body;
+    if (!next.Kinematic && next.Mass != previous.Mass)
+    {
+        btVector3 inertia = btVector3(1, 1, 1) * (0.1f * next.Mass);
+        if (b.Shape->getNumChildShapes() > 0)
+            b.Shape->calculateLocalInertia(next.Mass, inertia);
+        body.setMassProps(next.Mass, inertia);
+        body.updateInertiaTensor();
+    }
+    ApplyGravity(b);
+    ApplyDamping(b);
+    body.setAngularFactor(btVector3(next.FreezeX ? 0 : 1, next.FreezeY ? 0 : 1, next.FreezeZ ? 0 : 1));
+    body.activate(true);
+}
+
+void BulletPhysicsWorld::ApplyGravity(PhysicsBodyState& b)
+{
+    btRigidBody& body = *b.Body;
+    if (b.Settings.Kinematic)
+        return;
+    if (b.Settings.UseGravity)
+    {
+        body.setFlags(body.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(ToBt(_gravity));
+    }
+    else
+    {
+        body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body.setGravity(btVector3(0, 0, 0));
+    }
+}
+
+void BulletPhysicsWorld::ApplyDamping(PhysicsBodyState& b)
+{
+    b.Body->setDamping(DampingFor(b.Settings.Drag, _dampingDt),
+                       DampingFor(b.Settings.AngularDrag, _dampingDt));
+}
+
+void BulletPhysicsWorld::SyncBody(PhysicsBodyState& b)
+{
+    const Transform& t = b.Owner->GetTransform();
+    const glm::mat4& world = t.LocalToWorldMatrix();
+    if (SameBits(world, b.World))
+        return;
+    // Moved by code: the body goes there (a kinematic body gets the velocity of the move at the next step).
+    b.World = world;
+    b.Pose = ObjectPose(t);
+    btRigidBody& body = *b.Body;
+    body.setWorldTransform(b.Pose);
+    if (!b.Settings.Kinematic)
+        body.setInterpolationWorldTransform(b.Pose);
+    body.activate(true);
+    _world->updateSingleAabb(&body);
+    PlaceParts(b);
+}
+
+void BulletPhysicsWorld::PlaceParts(PhysicsBodyState& b)
+{
+    for (PhysicsColliderState* s : b.Colliders)
+        if (s->Mode == ColliderMode::BodyPart)
+            s->Object->setWorldTransform(b.Pose * s->Local);
+}
+
+glm::vec3 BulletPhysicsWorld::Velocity(const Rigidbody& body) const
+{
+    return ToGlm(Simulated(body).getLinearVelocity());
+}
+
+void BulletPhysicsWorld::SetVelocity(Rigidbody& body, const glm::vec3& velocity)
+{
+    if (StateOf(body)->Settings.Kinematic)
+        return;
+    btRigidBody& b = Simulated(body);
+    b.setLinearVelocity(ToBt(velocity));
+    b.activate(true);
+}
+
+glm::vec3 BulletPhysicsWorld::AngularVelocity(const Rigidbody& body) const
+{
+    return ToGlm(Simulated(body).getAngularVelocity());
+}
+
+void BulletPhysicsWorld::SetAngularVelocity(Rigidbody& body, const glm::vec3& velocity)
+{
+    if (StateOf(body)->Settings.Kinematic)
+        return;
+    btRigidBody& b = Simulated(body);
+    b.setAngularVelocity(ToBt(velocity) * b.getAngularFactor());
+    b.activate(true);
+}
+
+void BulletPhysicsWorld::AddForce(Rigidbody& body, const glm::vec3& force, ForceMode mode)
+{
+    if (StateOf(body)->Settings.Kinematic)
+        return;
+    btRigidBody& b = Simulated(body);
+    b.activate(true); // a sleeping body ignores forces
+    switch (mode)
+    {
+    case ForceMode::Force:
+        b.applyCentralForce(ToBt(force)); // cleared after the next step
+        break;
+    case ForceMode::Impulse:
+        b.applyCentralImpulse(ToBt(force));
+        break;
+    case ForceMode::VelocityChange:
+        b.setLinearVelocity(b.getLinearVelocity() + ToBt(force) * b.getLinearFactor());
+        break;
+    }
+}
+
+void BulletPhysicsWorld::AddTorque(Rigidbody& body, const glm::vec3& torque, ForceMode mode)
+{
+    if (StateOf(body)->Settings.Kinematic)
+        return;
+    btRigidBody& b = Simulated(body);
+    b.activate(true);
+    switch (mode)
+    {
+    case ForceMode::Force:
+        b.applyTorque(ToBt(torque));
+        break;
+    case ForceMode::Impulse:
+        b.applyTorqueImpulse(ToBt(torque));
+        break;
+    case ForceMode::VelocityChange:
+        b.setAngularVelocity(b.getAngularVelocity() + ToBt(torque) * b.getAngularFactor());
+        break;
+    }
+}
+
+bool BulletPhysicsWorld::IsSleeping(const Rigidbody& body) const
+{
+    return Simulated(body).getActivationState() == ISLAND_SLEEPING;
+}
+
+void BulletPhysicsWorld::WakeUp(Rigidbody& body)
+{
+    Simulated(body).activate(true);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Queries
+
+bool BulletPhysicsWorld::Accepts(const btCollisionObject& object, LayerMask mask, QueryTriggers triggers)
+{
+    switch (object.getUserIndex())
+    {
+    case StaticObject:
+        return mask.Contains(
+            LayerOf(*static_cast<const PhysicsColliderState*>(object.getUserPointer())->Owner));
+    case TriggerObject:
+        return triggers == QueryTriggers::Collide &&
+               mask.Contains(
+                   LayerOf(*static_cast<const PhysicsColliderState*>(object.getUserPointer())->Owner));
+    case BodyObject:
+        return mask.Contains(LayerOf(*static_cast<const PhysicsBodyState*>(object.getUserPointer())->Owner));
+    default:
+        return false;
+    }
+}
+
+template <class F>
+void BulletPhysicsWorld::ForEachPart(const btCollisionObject& candidate, F&& f)
+{
+    switch (candidate.getUserIndex())
+    {
+    case StaticObject:
+    case TriggerObject:
+    {
+        auto* s = static_cast<PhysicsColliderState*>(candidate.getUserPointer());
+        f(*s, *s->Object);
+        break;
+    }
+    case BodyObject:
+        for (PhysicsColliderState* s : static_cast<PhysicsBodyState*>(candidate.getUserPointer())->Colliders)
+            if (s->Mode == ColliderMode::BodyPart)
+                f(*s, *s->Object);
+        break;
+    default:
+        break;
+    }
+}
+
+bool BulletPhysicsWorld::Touches(btCollisionObject& a, btCollisionObject& b)
+{
+    TouchCallback touch;
+    _world->contactPairTest(&a, &b, touch);
+    return touch.Touching;
+}
+
+int BulletPhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::span<Collider*> results,
+                                      LayerMask mask, QueryTriggers triggers)
+{
+    if (!IsFinite(center))
+        throw std::invalid_argument("Physics::OverlapSphere: the center must be finite, got " +
+                                    Describe(center));
+    if (!std::isfinite(radius) || radius < 0)
+        throw std::invalid_argument(
+            "Physics::OverlapSphere: the radius must be finite and not negative, got " +
+            std::to_string(radius));
+    SyncAll();
+    _querySphere->setUnscaledRadius(radius);
+    _queryObject->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
+    _candidates.clear();
+    CandidateCollector collect(_candidates);
+    _broadphase->aabbTest(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius)), collect);
+    _hits.clear();
+    for (const btCollisionObject* candidate : _candidates)
+        if (Accepts(*candidate, mask, triggers))
+            ForEachPart(*candidate, [&](PhysicsColliderState& s, btCollisionObject& object) {
+                if (Touches(*_queryObject, object))
+                    _hits.push_back(&s);
+            });
+    std::sort(_hits.begin(), _hits.end(),
+              [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->Slot < b->Slot; });
+    const std::size_t count = std::min(_hits.size(), results.size());
+    for (std::size_t i = 0; i < count; ++i)
+        results[i] = _hits[i]->Owner;
+    return static_cast<int>(count);
+}
+
+bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                                 RaycastHit& hit, LayerMask mask, QueryTriggers triggers)
+{
+    if (!IsFinite(origin))
+        throw std::invalid_argument("Physics::Raycast: the origin must be finite, got " + Describe(origin));
+    const float length = glm::length(direction);
+    if (!IsFinite(direction) || !(length > 0) || !std::isfinite(length))
+        throw std::invalid_argument("Physics::Raycast: the direction must be finite and not zero, got " +
+                                    Describe(direction));
+    if (std::isnan(maxDistance) || maxDistance < 0)
+        throw std::invalid_argument("Physics::Raycast: maxDistance must not be negative, got " +
+                                    std::to_string(maxDistance));
+    SyncAll();
+    const glm::vec3 unit = direction / length;
+    float reach = maxDistance;
+    if (!std::isfinite(reach))
+    {
+        // No collider lies beyond the broadphase's bounds: a longer ray would only lose precision.
+        btVector3 lo;
+        btVector3 hi;
+        _broadphase->getBroadphaseAabb(lo, hi);
+        const glm::vec3 far = glm::max(glm::abs(origin - ToGlm(lo)), glm::abs(ToGlm(hi) - origin));
+        reach = glm::length(far) + 1.0f;
+    }
+    if (reach <= 0)
+        return false;
+    const btVector3 from = ToBt(origin);
+    const btVector3 to = ToBt(origin + unit * reach);
+    ClosestRay ray(mask, triggers);
+    _world->rayTest(from, to, ray);
+    if (!ray.hasHit())
+        return false;
+    const PhysicsColliderState* s = nullptr;
+    const btCollisionObject& object = *ray.m_collisionObject;
+    if (object.getUserIndex() == BodyObject)
+    {
+        const auto& compound = *static_cast<const btCompoundShape*>(object.getCollisionShape());
+        if (ray.Child < 0 || ray.Child >= compound.getNumChildShapes())
+            return false;
+        s = static_cast<const PhysicsColliderState*>(compound.getChildShape(ray.Child)->getUserPointer());
+    }
+    else
+        s = static_cast<const PhysicsColliderState*>(object.getUserPointer());
+    const float distance = ray.m_closestHitFraction * reach;
+    hit.Point = origin + unit * distance;
+    hit.Normal = glm::normalize(ToGlm(ray.Normal));
+    hit.Distance = distance;
+    hit.Collider = s->Owner;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Triggers
+
+void BulletPhysicsWorld::DetectTriggers()
+{
+    // The ghosts' lists hold every object whose (padded) bounds overlap; the exact test decides.
+    _newPairs.clear();
+    for (auto& owned : _colliders)
+    {
+        PhysicsColliderState& trigger = *owned;
+        if (trigger.Mode != ColliderMode::Trigger)
+            continue;
+        auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
+        const SceneObject* self = &trigger.Owner->GetSceneObject();
+        for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
+            ForEachPart(*ghost.getOverlappingObject(i),
+                        [&](PhysicsColliderState& other, btCollisionObject& object) {
+                            if (&other.Owner->GetSceneObject() != self && Touches(ghost, object))
+                                _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
+                        });
+    }
+    const auto bySlots = [](const TriggerPair& a, const TriggerPair& b) {
+        return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;
+    };
+    std::sort(_newPairs.begin(), _newPairs.end(), bySlots);
+
+    // Entered: overlapping now, not at the last step.
+    _events.clear();
+    auto old = _pairs.begin();
+    for (const TriggerPair& p : _newPairs)
+    {
+        while (old != _pairs.end() && bySlots(*old, p))
+            ++old;
+        if (old != _pairs.end() && !bySlots(p, *old))
+            continue;
+        _events.push_back({p.TriggerSlot, p.OtherSlot, Handle<Collider>(p.Trigger->Owner),
+                           Handle<Collider>(p.Other->Owner)});
+        if (p.Other->Body)
+            _events.push_back({p.OtherSlot, p.TriggerSlot, Handle<Collider>(p.Other->Owner),
+                               Handle<Collider>(p.Trigger->Owner)});
+    }
+    _pairs.swap(_newPairs);
+
+    const auto eventOrder = [](const TriggerEvent& a, const TriggerEvent& b) {
+        return a.ReceiverSlot != b.ReceiverSlot ? a.ReceiverSlot < b.ReceiverSlot : a.OtherSlot < b.OtherSlot;
+    };
+    std::sort(_events.begin(), _events.end(), eventOrder);
+    // Two triggers on bodies hear each other through both rules; each hears it once.
+    _events.erase(std::unique(_events.begin(), _events.end(),
+                              [](const TriggerEvent& a, const TriggerEvent& b) {
+                                  return a.ReceiverSlot == b.ReceiverSlot && a.OtherSlot == b.OtherSlot;
+                              }),
+                  _events.end());
+}
+
+void BulletPhysicsWorld::DeliverTriggerEvents()
+{
+    // Handlers may enable, disable or destroy colliders: the list is read by index, its entries by handle.
+    for (std::size_t i = 0; i < _events.size(); ++i)
+    {
+        Collider* receiver = _events[i].Receiver.Get();
+        Collider* other = _events[i].Other.Get();
+        if (receiver && other && receiver->IsActiveAndEnabled() && other->IsActiveAndEnabled())
+            receiver->OnTriggerEnter().Fire(other);
+    }
+    _events.clear();
+}
+
+} // namespace Engine

@@ -1,0 +1,204 @@
+// BulletPhysicsWorld: the physics world on the Bullet library (see engine/physics/PhysicsWorld.h).
+//
+// Representation:
+//   - a static collider is a btCollisionObject with its own shape, placed at the object's pose and Center;
+//   - a trigger is a btGhostObject (no contact response); a ghost pair callback on the broadphase keeps the
+//     list of objects whose bounds overlap it;
+//   - a Rigidbody is a btRigidBody whose shape is a compound of its object's solid colliders. Each of those
+//     colliders also keeps a stand-in btCollisionObject (outside the world) at its place on the body, so
+//     queries and triggers test colliders one by one.
+//
+// Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
+// tests; spheres and capsules are exact by construction). Contact tests report points at small positive
+// distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
+// padded, which only adds candidates.
+//
+// Transforms: each collider and body caches the world matrix its pose was taken from. Before each step and
+// each query every collider and body compares its object's matrix to the cache (and its fields to the ones
+// it was built from) and updates what changed: no allocation, a few compares per collider.
+#pragma once
+
+#include "engine/physics/PhysicsWorld.h"
+
+#include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <btBulletDynamicsCommon.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+namespace detail {
+
+struct PhysicsBodyState;
+
+/// A collider's shape with its object's scale applied.
+struct ScaledShape
+{
+    ColliderShape Shape = ColliderShape::Box;
+    glm::vec3 HalfExtents{0}; // box
+    float Radius = 0;         // sphere, capsule
+    float Cylinder = 0;       // capsule: length of the straight part
+    int Axis = 1;             // capsule
+    glm::vec3 Offset{0};      // Center, scaled
+};
+
+enum class ColliderMode : std::uint8_t
+{
+    Inert,   // bad fields: in no world
+    Static,  // a static object in the world
+    Trigger, // a ghost in the world
+    BodyPart // a child of its body's compound shape
+};
+
+struct PhysicsColliderState
+{
+    Collider* Owner = nullptr;
+    PhysicsBodyState* Body = nullptr; // the body of the collider's object, when it has one in this world
+    ColliderMode Mode = ColliderMode::Inert;
+    std::unique_ptr<btCollisionShape> Shape;
+    std::unique_ptr<btCollisionObject> Object;      // static object, ghost, or a body part's stand-in
+    btTransform Local = btTransform::getIdentity(); // body part: pose in the body's frame
+    // What the representation was built from:
+    ColliderGeometry Geometry;
+    glm::vec3 Center{0};
+    bool Trigger = false;
+    glm::mat4 World{1};
+    ScaledShape Scaled;
+    bool ErrorReported = false;
+    std::uint32_t Slot = 0;
+    std::size_t Index = 0; // in the world's collider list
+};
+
+/// A body's fields as last applied.
+struct BodySettings
+{
+    float Mass = 1;
+    float Drag = 0;
+    float AngularDrag = 0;
+    bool UseGravity = true;
+    bool Kinematic = false;
+    bool FreezeX = false;
+    bool FreezeY = false;
+    bool FreezeZ = false;
+
+    friend bool operator==(const BodySettings&, const BodySettings&) = default;
+};
+
+struct PhysicsBodyState
+{
+    Rigidbody* Owner = nullptr;
+    std::unique_ptr<btCompoundShape> Shape;
+    std::unique_ptr<btRigidBody> Body;
+    std::vector<PhysicsColliderState*> Colliders;  // on the same object: body parts and triggers
+    BodySettings Settings;                         // as applied
+    BodySettings Seen;                             // the fields as last read, bad values included
+    glm::mat4 World{1};                            // the object's matrix at the last pose exchange
+    btTransform Pose = btTransform::getIdentity(); // the body's pose at the last exchange
+    std::size_t Index = 0;                         // in the world's body list
+};
+
+} // namespace detail
+
+class BulletPhysicsWorld final : public PhysicsWorld
+{
+public:
+    explicit BulletPhysicsWorld(FrameHooks& hooks);
+    ~BulletPhysicsWorld() override;
+    BulletPhysicsWorld(const BulletPhysicsWorld&) = delete;
+    BulletPhysicsWorld& operator=(const BulletPhysicsWorld&) = delete;
+
+    void Step(float dt) override;
+    glm::vec3 Gravity() const override { return _gravity; }
+    void SetGravity(const glm::vec3& gravity) override;
+
+    int OverlapSphere(const glm::vec3& center, float radius, std::span<Collider*> results, LayerMask mask,
+                      QueryTriggers triggers) override;
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
+                 LayerMask mask, QueryTriggers triggers) override;
+
+    void Add(Collider& collider) override;
+    void Remove(Collider& collider) override;
+    void Add(Rigidbody& body) override;
+    void Remove(Rigidbody& body) override;
+
+    glm::vec3 Velocity(const Rigidbody& body) const override;
+    void SetVelocity(Rigidbody& body, const glm::vec3& velocity) override;
+    glm::vec3 AngularVelocity(const Rigidbody& body) const override;
+    void SetAngularVelocity(Rigidbody& body, const glm::vec3& velocity) override;
+    void AddForce(Rigidbody& body, const glm::vec3& force, ForceMode mode) override;
+    void AddTorque(Rigidbody& body, const glm::vec3& torque, ForceMode mode) override;
+    bool IsSleeping(const Rigidbody& body) const override;
+    void WakeUp(Rigidbody& body) override;
+
+    std::size_t ColliderCount() const override { return _colliders.size(); }
+    std::size_t BodyCount() const override { return _bodies.size(); }
+
+    /// Whether a query with `mask` and `triggers` sees `object` (a static object, ghost or body).
+    static bool Accepts(const btCollisionObject& object, LayerMask mask, QueryTriggers triggers);
+
+private:
+    struct TriggerPair
+    {
+        std::uint32_t TriggerSlot;
+        std::uint32_t OtherSlot;
+        detail::PhysicsColliderState* Trigger;
+        detail::PhysicsColliderState* Other;
+    };
+    struct TriggerEvent
+    {
+        std::uint32_t ReceiverSlot;
+        std::uint32_t OtherSlot;
+        Handle<Collider> Receiver;
+        Handle<Collider> Other;
+    };
+
+    // colliders
+    void Build(detail::PhysicsColliderState& s, bool rebuildBody);
+    void Tear(detail::PhysicsColliderState& s, bool rebuildBody);
+    void SyncCollider(detail::PhysicsColliderState& s);
+    void PlaceInWorld(detail::PhysicsColliderState& s);
+    void PurgePairs(const detail::PhysicsColliderState& s);
+    void WakeBodiesNear(const btCollisionObject& object);
+    // bodies
+    void RebuildBody(detail::PhysicsBodyState& b);
+    void ApplySettings(detail::PhysicsBodyState& b);
+    void ApplyDamping(detail::PhysicsBodyState& b);
+    void ApplyGravity(detail::PhysicsBodyState& b);
+    void SyncBody(detail::PhysicsBodyState& b);
+    void PlaceParts(detail::PhysicsBodyState& b);
+    detail::PhysicsBodyState* BodyOf(const SceneObject& object) const;
+    btRigidBody& Simulated(const Rigidbody& body) const;
+    // passes
+    void SyncAll();
+    void WriteBack();
+    void DetectTriggers();
+    void DeliverTriggerEvents();
+    bool Touches(btCollisionObject& a, btCollisionObject& b);
+    template <class F>
+    void ForEachPart(const btCollisionObject& candidate, F&& f);
+
+    FrameHooks* _hooks;
+    std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btGhostPairCallback> _ghostPairs;
+    std::unique_ptr<btDbvtBroadphase> _broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    std::unique_ptr<btSphereShape> _querySphere;
+    std::unique_ptr<btCollisionObject> _queryObject;
+
+    std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
+    std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
+    glm::vec3 _gravity{0, -9.81f, 0};
+    float _dampingDt;
+
+    // Scratch lists kept between calls, so queries and steps do not allocate once they reach their size.
+    std::vector<const btCollisionObject*> _candidates;
+    std::vector<detail::PhysicsColliderState*> _hits;
+    std::vector<TriggerPair> _pairs; // overlaps found at the last step, by slots
+    std::vector<TriggerPair> _newPairs;
+    std::vector<TriggerEvent> _events;
+};
+
+} // namespace Engine

@@ -1,0 +1,119 @@
+// Colliders: the shapes scene objects have in the physics world.
+//
+// A collider takes part while it is enabled on an active object (OnEnable adds it to the application's
+// physics world, OnDisable removes it), and follows its object's transform: position, rotation and lossy
+// scale. Its layer is its object's Layer(). Fields are plain data; changes by code (a new Size, a new
+// Center, IsTrigger) and moves of the transform are picked up before the next query and the next step.
+//
+// Shapes, in the object's local units (the lossy scale multiplies them):
+//   BoxCollider      Size: full extents along x, y, z.
+//   SphereCollider   Radius (scaled by the largest axis of the scale).
+//   CapsuleCollider  Radius, Height (end to end, caps included), Direction (axis 0 x, 1 y, 2 z). A height
+//                    below twice the radius gives a sphere.
+// Every shape is offset by Center (local units). Negative or non-finite values are reported with an error
+// naming the object, and the collider takes no part until they are fixed.
+//
+// A solid collider on an object without a Rigidbody is static: it blocks bodies and answers queries. With
+// a Rigidbody on the same object, the body's shape is made of that object's solid colliders. A trigger
+// (IsTrigger) blocks nothing; it reports the colliders that start overlapping it:
+//
+//   trigger.OnTriggerEnter().Subscribe([](Collider* other) { ... });
+//
+// OnTriggerEnter fires on a trigger once when another collider (solid or trigger, on another object)
+// starts overlapping it, and, when that other collider's object has a Rigidbody, on the other collider too
+// (with the trigger as argument). Leaving and entering again fires again. Events are delivered once per
+// physics step, after the simulation, ordered by the receiving collider's slot index, then the other's.
+#pragma once
+
+#include "engine/core/Behaviour.h"
+#include "engine/reactive/EventChannel.h"
+
+#include <glm/glm.hpp>
+
+namespace Engine {
+
+class PhysicsWorld;
+class Rigidbody;
+
+namespace detail {
+struct PhysicsColliderState; // the backend's record of a collider
+}
+
+enum class ColliderShape
+{
+    Box,
+    Sphere,
+    Capsule
+};
+
+/// A collider's shape in its object's local units, before the scale is applied.
+struct ColliderGeometry
+{
+    ColliderShape Shape = ColliderShape::Box;
+    glm::vec3 Size{0}; ///< box: full extents
+    float Radius = 0;  ///< sphere and capsule
+    float Height = 0;  ///< capsule: end to end
+    int Direction = 1; ///< capsule axis: 0 x, 1 y, 2 z
+
+    friend bool operator==(const ColliderGeometry&, const ColliderGeometry&) = default;
+};
+
+class Collider : public Behaviour
+{
+public:
+    ~Collider() override;
+
+    bool IsTrigger = false; ///< a trigger reports overlaps and blocks nothing
+    glm::vec3 Center{0};    ///< offset of the shape in the object's local units
+
+    /// The shape, as its fields describe it now.
+    virtual ColliderGeometry Geometry() const = 0;
+
+    /// Fired with the other collider when an overlap with this trigger starts (see the top of this file).
+    const EventChannel<Collider*>& OnTriggerEnter() const noexcept { return _triggerEnter; }
+
+    /// The enabled Rigidbody on this collider's object, or nullptr.
+    Rigidbody* AttachedRigidbody() const;
+    /// True while the collider is in a physics world.
+    bool IsInPhysicsWorld() const noexcept { return _world != nullptr; }
+
+protected:
+    Collider() = default;
+    void OnEnable() final;
+    void OnDisable() final;
+
+private:
+    friend class PhysicsWorld;
+
+    PhysicsWorld* _world = nullptr;
+    detail::PhysicsColliderState* _state = nullptr;
+    EventChannel<Collider*> _triggerEnter;
+};
+
+class BoxCollider : public Collider
+{
+public:
+    glm::vec3 Size{1}; ///< full extents
+
+    ColliderGeometry Geometry() const override;
+};
+
+class SphereCollider : public Collider
+{
+public:
+    float Radius = 0.5f;
+
+    ColliderGeometry Geometry() const override;
+};
+
+class CapsuleCollider : public Collider
+{
+public:
+    float Radius = 0.5f;
+    float Height = 2.0f; ///< end to end, caps included
+    int Direction = 1;   ///< 0 x, 1 y, 2 z
+
+    ColliderGeometry Geometry() const override;
+};
+
+} // namespace Engine
