@@ -1,0 +1,411 @@
+#include "framework/modules/input/MInput.h"
+
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistration.h"
+#include "engine/platform/Screen.h"
+#include "engine/reactive/Ticks.h"
+#include "engine/reactive/Timers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace Vantor::Modules::Input {
+
+namespace {
+
+/// The pixel count the joystick distances are configured for (1920 × 1080).
+constexpr double kReferencePixelCount = 2073600.0;
+/// How long CurrentPointerMovement keeps the last drag step when the pointer stops moving.
+constexpr double kPointerMovementHoldSeconds = 0.01;
+
+} // namespace
+
+Engine::AsyncTask<> MInput::ManagerInitialization()
+{
+    if (!_inputImage)
+    {
+        LogError("Input image is not stated");
+        AbortRegistration();
+        co_return;
+    }
+    if (!CheckSettings())
+    {
+        AbortRegistration();
+        co_return;
+    }
+    BindSwipeInput();
+    BindHoldInput();
+    BindTapInput();
+    BindJoystickInput();
+    BindPointerMovementInput();
+    BindDragDirectionalInput();
+    BindOnDragEvents();
+    co_return;
+}
+
+void MInput::OnManagerDisable()
+{
+    _absenceOfPointerHorizontalMovementDisposable.Clear();
+    _absenceOfPointerVerticalMovementDisposable.Clear();
+    _absenceOfPointerMovementDisposable.Clear();
+}
+
+bool MInput::CheckSettings() const
+{
+    bool ok = true;
+    const auto nonNegative = [&](const char* name, float value) {
+        if (!(value >= 0.0f) || !std::isfinite(value))
+        {
+            LogError(std::string(name) + " must be a finite number of at least 0, got " + std::to_string(value));
+            ok = false;
+        }
+    };
+    const auto fraction = [&](const char* name, float value) {
+        if (!(value >= 0.0f && value <= 1.0f))
+        {
+            LogError(std::string(name) + " must lie between 0 and 1, got " + std::to_string(value));
+            ok = false;
+        }
+    };
+    nonNegative("_dJoystickMinInputDistanceFromAnchor", _dJoystickMinInputDistanceFromAnchor);
+    nonNegative("_dJoystickMaxInputDistanceFromAnchor", _dJoystickMaxInputDistanceFromAnchor);
+    nonNegative("_anchorPointMaxDistance", _anchorPointMaxDistance);
+    nonNegative("_anchorPointVelocity", _anchorPointVelocity);
+    nonNegative("_sJoystickMinInputDistanceFromAnchor", _sJoystickMinInputDistanceFromAnchor);
+    nonNegative("_sJoystickMaxInputDistanceFromAnchor", _sJoystickMaxInputDistanceFromAnchor);
+    nonNegative("_swipeResetDistance", _swipeResetDistance);
+    nonNegative("_pointerPositionTimeAgoTime", _pointerPositionTimeAgoTime);
+    fraction("_horizontalSwipeSensitivity", _horizontalSwipeSensitivity);
+    fraction("_verticalSwipeSensitivity", _verticalSwipeSensitivity);
+    fraction("_secondHorizontalSwipeSensitivity", _secondHorizontalSwipeSensitivity);
+    fraction("_secondVerticalSwipeSensitivity", _secondVerticalSwipeSensitivity);
+    return ok;
+}
+
+float MInput::ScaledToScreen(float distance)
+{
+    const double pixels = static_cast<double>(Engine::Screen::Width()) * static_cast<double>(Engine::Screen::Height());
+    return static_cast<float>(static_cast<double>(distance) / kReferencePixelCount * pixels);
+}
+
+glm::vec2 MInput::Deflection(glm::vec2 pointer, glm::vec2 anchor, float min, float max)
+{
+    const glm::vec2 offset = pointer - anchor;
+    const float distance = glm::length(offset);
+    if (distance < min || distance == 0.0f)
+        return glm::vec2(0.0f);
+    // A full-deflection distance at or inside the dead zone leaves no ramp: anything outside is full.
+    const float range = max - min;
+    const float amount = range > 0.0f ? std::clamp((distance - min) / range, 0.0f, 1.0f) : 1.0f;
+    return offset / distance * amount;
+}
+
+void MInput::ResetHorizontalSwipe()
+{
+    _horizontalSwipesCount = 0;
+    _horizontalDirection = SwipeDirection::None;
+    _swipeStartPositionX = _currentPointerPosition.x;
+}
+
+void MInput::ResetVerticalSwipe()
+{
+    _verticalSwipesCount = 0;
+    _verticalDirection = SwipeDirection::None;
+    _swipeStartPositionY = _currentPointerPosition.y;
+}
+
+void MInput::BindSwipeInput()
+{
+    _absenceOfPointerHorizontalMovementDisposable.Clear();
+    _absenceOfPointerVerticalMovementDisposable.Clear();
+    Engine::PointerSurface& surface = Surface();
+
+    // Direction tracking: a reversal on an axis restarts that axis from the last position. A step that
+    // does not move along an axis keeps that axis's direction.
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            const float x = e.Position.x;
+            if ((x > _directionPreviousX && _horizontalDirection != SwipeDirection::Right) ||
+                (x < _directionPreviousX && _horizontalDirection != SwipeDirection::Left))
+                ResetHorizontalSwipe();
+            if (e.Delta.x != 0.0f)
+                _horizontalDirection = e.Delta.x > 0.0f ? SwipeDirection::Right : SwipeDirection::Left;
+            _directionPreviousX = x;
+
+            const float y = e.Position.y;
+            if ((y > _directionPreviousY && _verticalDirection != SwipeDirection::Up) ||
+                (y < _directionPreviousY && _verticalDirection != SwipeDirection::Down))
+                ResetVerticalSwipe();
+            if (e.Delta.y != 0.0f)
+                _verticalDirection = e.Delta.y > 0.0f ? SwipeDirection::Up : SwipeDirection::Down;
+            _directionPreviousY = y;
+        })
+        .AddTo(LifetimeDisposables);
+
+    // Look-back: where the pointer was `_pointerPositionTimeAgoTime` seconds ago.
+    surface.OnDrag.AsStream()
+        .Select([](const Engine::PointerEventData& e) { return e.Position; })
+        .Delay(_pointerPositionTimeAgoTime)
+        .Subscribe([this](const glm::vec2& p) { _pointerPositionTimeAgo = p; })
+        .AddTo(LifetimeDisposables);
+
+    // Detection.
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _currentPointerPosition = e.Position;
+            const float width = static_cast<float>(Engine::Screen::Width());
+
+            const float x = e.Position.x;
+            const float hSensitivity =
+                _horizontalSwipesCount == 0 ? _horizontalSwipeSensitivity : _secondHorizontalSwipeSensitivity;
+            const float hThreshold = (1.0f - hSensitivity) * width;
+            if (std::abs(x - _swipeStartPositionX) >= hThreshold)
+            {
+                if (x > _swipeStartPositionX)
+                    OnSwipeRight.Fire();
+                else
+                    OnSwipeLeft.Fire();
+                ++_horizontalSwipesCount;
+                _swipeStartPositionX = x;
+            }
+
+            const float y = e.Position.y;
+            float vThreshold = static_cast<float>(Engine::Screen::Height());
+            if (_verticalSwipesCount == 0)
+                vThreshold = (1.0f - _verticalSwipeSensitivity) * width;
+            else if (_secondVerticalSwipeSensitivity != 0.0f)
+                vThreshold = (1.0f - _secondVerticalSwipeSensitivity) * width;
+            if (std::abs(y - _swipeStartPositionY) >= vThreshold)
+            {
+                if (y > _swipeStartPositionY)
+                    OnSwipeUp.Fire();
+                else
+                    OnSwipeDown.Fire();
+                ++_verticalSwipesCount;
+                _swipeStartPositionY = y;
+            }
+        })
+        .AddTo(LifetimeDisposables);
+
+    // Press: a new gesture, and the checks that restart an axis once the pointer lingers.
+    surface.OnPress
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _currentPointerPosition = e.Position;
+            _pointerPositionTimeAgo = e.Position;
+            _horizontalSwipesCount = 0;
+            _verticalSwipesCount = 0;
+            _swipeStartPositionX = e.Position.x;
+            _swipeStartPositionY = e.Position.y;
+
+            _absenceOfPointerHorizontalMovementDisposable.Clear();
+            Engine::Ticks::EveryFrame()
+                .AsStream()
+                .Delay(_pointerPositionTimeAgoTime)
+                .Subscribe([this] {
+                    if (std::abs(_currentPointerPosition.x - _pointerPositionTimeAgo.x) < _swipeResetDistance)
+                        ResetHorizontalSwipe();
+                })
+                .AddTo(_absenceOfPointerHorizontalMovementDisposable);
+
+            _absenceOfPointerVerticalMovementDisposable.Clear();
+            Engine::Ticks::EveryFrame()
+                .AsStream()
+                .Delay(_pointerPositionTimeAgoTime)
+                .Subscribe([this] {
+                    if (std::abs(_currentPointerPosition.y - _pointerPositionTimeAgo.y) < _swipeResetDistance)
+                        ResetVerticalSwipe();
+                })
+                .AddTo(_absenceOfPointerVerticalMovementDisposable);
+        })
+        .AddTo(LifetimeDisposables);
+
+    surface.OnRelease
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _currentPointerPosition = e.Position;
+            _absenceOfPointerHorizontalMovementDisposable.Clear();
+            _absenceOfPointerVerticalMovementDisposable.Clear();
+        })
+        .AddTo(LifetimeDisposables);
+}
+
+void MInput::BindHoldInput()
+{
+    Engine::PointerSurface& surface = Surface();
+    surface.OnPress
+        .Subscribe([this] {
+            OnHoldStarted.Fire();
+            IsPressed = true;
+            _pressTime = Engine::Time::Now();
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnRelease
+        .Subscribe([this] {
+            OnHoldReleased.Fire(static_cast<float>(Engine::Time::Now() - _pressTime));
+            IsPressed = false;
+        })
+        .AddTo(LifetimeDisposables);
+}
+
+void MInput::BindTapInput()
+{
+    Surface()
+        .OnPress
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            OnTap.Fire();
+            OnTapWithPosition.Fire(e.Position);
+            if (e.Position.x > static_cast<float>(Engine::Screen::Width() / 2))
+                OnRightTap.Fire();
+            else
+                OnLeftTap.Fire();
+        })
+        .AddTo(LifetimeDisposables);
+}
+
+void MInput::BindJoystickInput()
+{
+    _sMin = ScaledToScreen(_sJoystickMinInputDistanceFromAnchor);
+    _sMax = ScaledToScreen(_sJoystickMaxInputDistanceFromAnchor);
+    if (_sMax == 0.0f)
+        _sMax = 1.0f;
+
+    StaticJoystickInputActive = false;
+    _staticAnchor = glm::vec2(0.0f);
+    Engine::PointerSurface& surface = Surface();
+
+    if (_usePresetAnchorPosition)
+    {
+        _staticAnchor = _presetAnchor;
+        StaticJoystickInputStartPoint = _staticAnchor;
+        surface.OnPress
+            .Subscribe([this](const Engine::PointerEventData& e) {
+                CurrentStaticJoystickInput = Deflection(e.Position, _staticAnchor, _sMin, _sMax);
+                StaticJoystickInputActive = true;
+            })
+            .AddTo(LifetimeDisposables);
+        surface.OnRelease.Subscribe([this] { StaticJoystickInputActive = false; }).AddTo(LifetimeDisposables);
+    }
+    else
+    {
+        surface.OnPress
+            .Subscribe([this](const Engine::PointerEventData& e) {
+                _staticAnchor = e.Position;
+                StaticJoystickInputStartPoint = _staticAnchor;
+            })
+            .AddTo(LifetimeDisposables);
+        surface.OnBeginDrag.Subscribe([this] { StaticJoystickInputActive = true; }).AddTo(LifetimeDisposables);
+        surface.OnEndDrag.Subscribe([this] { StaticJoystickInputActive = false; }).AddTo(LifetimeDisposables);
+    }
+
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            CurrentStaticJoystickInput = Deflection(e.Position, _staticAnchor, _sMin, _sMax);
+        })
+        .AddTo(LifetimeDisposables);
+}
+
+void MInput::BindPointerMovementInput()
+{
+    Engine::PointerSurface& surface = Surface();
+    surface.OnPress
+        .Subscribe([this](const Engine::PointerEventData& e) { _previousPointerPosition = e.Position; })
+        .AddTo(LifetimeDisposables);
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            CurrentPointerMovement = e.Position - _previousPointerPosition;
+            _previousPointerPosition = e.Position;
+            // Real time: at time scale 0 a game-time timer would never fire and the last step would be
+            // reported for as long as the game stays paused.
+            _absenceOfPointerMovementDisposable.Clear();
+            Engine::Timers::Timer(kPointerMovementHoldSeconds, Engine::TimeKind::Real)
+                .Subscribe([this] { CurrentPointerMovement = glm::vec2(0.0f); })
+                .AddTo(_absenceOfPointerMovementDisposable);
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnRelease.Subscribe([this] { CurrentPointerMovement = glm::vec2(0.0f); }).AddTo(LifetimeDisposables);
+}
+
+void MInput::BindDragDirectionalInput()
+{
+    _anchorMaxDistance = ScaledToScreen(_anchorPointMaxDistance);
+    _anchorVelocity = ScaledToScreen(_anchorPointVelocity);
+    _dMin = ScaledToScreen(_dJoystickMinInputDistanceFromAnchor);
+    _dMax = ScaledToScreen(_dJoystickMaxInputDistanceFromAnchor);
+    if (_dMax == 0.0f)
+        _dMax = 1.0f;
+
+    DynamicJoystickInputActive = false;
+    _dynamicAnchor = glm::vec2(0.0f);
+    _dynamicPointer = glm::vec2(0.0f);
+    Engine::PointerSurface& surface = Surface();
+
+    surface.OnPress
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _dynamicAnchor = e.Position;
+            DynamicJoystickInputStartPoint = _dynamicAnchor;
+        })
+        .AddTo(LifetimeDisposables);
+
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _dynamicPointer = e.Position;
+            if (!_useSmoothAnchorMovement && glm::distance(_dynamicAnchor, _dynamicPointer) > _anchorMaxDistance)
+                _dynamicAnchor = _dynamicPointer +
+                                 glm::normalize(_dynamicAnchor - _dynamicPointer) * _anchorMaxDistance * 0.5f;
+            DynamicJoystickInputStartPoint = _dynamicAnchor;
+            if (glm::distance(_dynamicAnchor, _dynamicPointer) < _dMin)
+                CurrentDynamicJoystickInput = glm::vec2(0.0f);
+            else
+                CurrentDynamicJoystickInput = Deflection(_dynamicPointer, _dynamicAnchor, _dMin, _dMax);
+        })
+        .AddTo(LifetimeDisposables);
+
+    if (_useSmoothAnchorMovement)
+        Engine::Ticks::EveryFrame()
+            .Subscribe([this] {
+                if (!DynamicJoystickInputActive.Value())
+                    return;
+                if (glm::distance(_dynamicAnchor, _dynamicPointer) > _anchorMaxDistance)
+                {
+                    _dynamicAnchor -= glm::normalize(_dynamicAnchor - _dynamicPointer) * _anchorVelocity;
+                    DynamicJoystickInputStartPoint = _dynamicAnchor;
+                }
+            })
+            .AddTo(LifetimeDisposables);
+
+    surface.OnEndDrag.Subscribe([this] { CurrentDynamicJoystickInput = glm::vec2(0.0f); }).AddTo(LifetimeDisposables);
+    surface.OnBeginDrag.Subscribe([this] { DynamicJoystickInputActive = true; }).AddTo(LifetimeDisposables);
+    surface.OnEndDrag.Subscribe([this] { DynamicJoystickInputActive = false; }).AddTo(LifetimeDisposables);
+}
+
+void MInput::BindOnDragEvents()
+{
+    Engine::PointerSurface& surface = Surface();
+    surface.OnBeginDrag.Subscribe([this](const Engine::PointerEventData& e) { OnDragBegin.Fire(e.Position); })
+        .AddTo(LifetimeDisposables);
+    surface.OnDrag.Subscribe([this](const Engine::PointerEventData& e) { OnDrag.Fire(e.Position); })
+        .AddTo(LifetimeDisposables);
+    surface.OnEndDrag.Subscribe([this](const Engine::PointerEventData& e) { OnDragEnd.Fire(e.Position); })
+        .AddTo(LifetimeDisposables);
+}
+
+} // namespace Vantor::Modules::Input
+
+using Vantor::Modules::Input::MInput;
+ENGINE_REGISTER_TYPE(Vantor::Modules::Input::MInput, Engine::Behaviour,
+                     .Field("_inputImage", &MInput::_inputImage)
+                         .Field("_dJoystickMinInputDistanceFromAnchor", &MInput::_dJoystickMinInputDistanceFromAnchor)
+                         .Field("_dJoystickMaxInputDistanceFromAnchor", &MInput::_dJoystickMaxInputDistanceFromAnchor)
+                         .Field("_anchorPointMaxDistance", &MInput::_anchorPointMaxDistance)
+                         .Field("_useSmoothAnchorMovement", &MInput::_useSmoothAnchorMovement)
+                         .Field("_anchorPointVelocity", &MInput::_anchorPointVelocity)
+                         .Field("_sJoystickMinInputDistanceFromAnchor", &MInput::_sJoystickMinInputDistanceFromAnchor)
+                         .Field("_sJoystickMaxInputDistanceFromAnchor", &MInput::_sJoystickMaxInputDistanceFromAnchor)
+                         .Field("_usePresetAnchorPosition", &MInput::_usePresetAnchorPosition)
+                         .Field("_presetAnchor", &MInput::_presetAnchor)
+                         .Field("_horizontalSwipeSensitivity", &MInput::_horizontalSwipeSensitivity)
+                         .Field("_verticalSwipeSensitivity", &MInput::_verticalSwipeSensitivity)
+                         .Field("_secondHorizontalSwipeSensitivity", &MInput::_secondHorizontalSwipeSensitivity)
+                         .Field("_secondVerticalSwipeSensitivity", &MInput::_secondVerticalSwipeSensitivity)
+                         .Field("_swipeResetDistance", &MInput::_swipeResetDistance)
+                         .Field("_pointerPositionTimeAgoTime", &MInput::_pointerPositionTimeAgoTime))
