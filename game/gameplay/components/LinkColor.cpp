@@ -2,9 +2,7 @@
 
 #include "engine/core/EnumNames.h"
 
-ENGINE_REGISTER_ENUM(Twirlo::LinkColor, {{"Default", Twirlo::LinkColor::Default},
-                                         {"Red", Twirlo::LinkColor::Red},
+ENGINE_REGISTER_ENUM(Twirlo::LinkColor, {{"Purple", Twirlo::LinkColor::Purple},
                                          {"Green", Twirlo::LinkColor::Green},
                                          {"Blue", Twirlo::LinkColor::Blue},
-                                         {"Yellow", Twirlo::LinkColor::Yellow},
-                                         {"Purple", Twirlo::LinkColor::Purple}})
+                                         {"Yellow", Twirlo::LinkColor::Yellow}})

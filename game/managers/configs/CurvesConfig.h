@@ -4,17 +4,16 @@
 #include "engine/core/AnimationCurve.h"
 #include "engine/core/ConfigAsset.h"
 
+#include <cstdint>
 #include <map>
 
 namespace Twirlo {
 
 /// The kinds of easing curve the game animates with; data names them ("EaseOut").
-enum class CurveType
+enum class CurveType : std::int32_t
 {
-    Linear = 0,
-    EaseInOut = 1,
-    EaseOut = 2,
-    Bounce = 3
+    Preset1 = 0,
+    Preset2 = 1
 };
 
 } // namespace Twirlo

@@ -120,8 +120,8 @@ TEST(Configs, TheShippedConfigsLoadWithTheirAuthoredValues)
         EXPECT_TRUE(materials->NotInTwirloMaterial->HasColor("_Color")) << entry.Name;
     }
 
-    // Every curve kind is authored; each runs from 0 to 1, and the bounce is the piecewise parabola it
-    // was built from.
+    // Every preset is authored; each runs from 0 to 1: an ease in and out, and a bounce that is the
+    // piecewise parabola it was built from.
     const auto& curves = *assets.LoadConfig<CurvesConfig>("configs/Curves.json");
     for (const auto& entry : Engine::EnumNames<CurveType>::All())
     {
@@ -141,8 +141,8 @@ TEST(Configs, TheShippedConfigsLoadWithTheirAuthoredValues)
         return n * (t - 2.625f / d) * (t - 2.625f / d) + 0.984375f;
     };
     for (float t = 0; t <= 1.0f; t += 0.05f)
-        EXPECT_NEAR(curves.Curve(CurveType::Bounce)->Evaluate(t), bounce(t), 2e-3f) << "t = " << t;
-    EXPECT_NEAR(curves.Curve(CurveType::Linear)->Evaluate(0.3f), 0.3f, 1e-6f);
+        EXPECT_NEAR(curves.Curve(CurveType::Preset2)->Evaluate(t), bounce(t), 2e-3f) << "t = " << t;
+    EXPECT_NEAR(curves.Curve(CurveType::Preset1)->Evaluate(0.5f), 0.5f, 1e-6f) << "an ease in and out is symmetric";
 
     const auto& vibrations = *assets.LoadConfig<VibrationsConfig>("configs/Vibrations.json");
     EXPECT_EQ(vibrations.Vibrations.size(), Engine::EnumNames<VibrationsTypes>::All().size());
@@ -178,8 +178,8 @@ TEST(Configs, ABadFieldNamesTheFileAndThePath)
          R"({"type": "VibrationsConfig", "fields": {"Vibrations": {"RoundWin": {"HapticType": "Buzz"}}}})",
          "/fields/Vibrations/RoundWin/HapticType", "unknown Twirlo::HapticTypes value 'Buzz'"},
         {"configs/Core.json",
-         R"({"type": "CoreConfig", "fields": {"LinkColorsMaterials": {"Red": {"InTwirloMaterial": "configs/Levels.json"}}}})",
-         "/fields/LinkColorsMaterials/Red/InTwirloMaterial", "expected Engine::Material or a subclass"},
+         R"({"type": "CoreConfig", "fields": {"LinkColorsMaterials": {"Green": {"InTwirloMaterial": "configs/Levels.json"}}}})",
+         "/fields/LinkColorsMaterials/Green/InTwirloMaterial", "expected Engine::Material or a subclass"},
         {"configs/Dev.json", R"({"type": "DevConfig", "fields": {"GodMode": true}})", "/fields/GodMode",
          "fields: EnableDevPanel, SkipTutorial, DisableAds, FreeBurst"},
     };
