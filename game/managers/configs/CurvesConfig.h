@@ -9,7 +9,7 @@
 
 namespace Twirlo {
 
-/// The kinds of easing curve the game animates with; data names them ("EaseOut").
+/// The curve presets of the game; data names them ("Preset1").
 enum class CurveType : std::int32_t
 {
     Preset1 = 0,

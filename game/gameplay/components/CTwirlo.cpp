@@ -1,0 +1,102 @@
+#include "game/gameplay/components/CTwirlo.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "game/managers/MConfig.h"
+#include "game/managers/configs/DevConfig.h"
+
+namespace Twirlo::Components {
+namespace {
+
+// Every link on `o` and below it, inactive objects included, in scene-hierarchy order.
+void CollectLinks(Engine::SceneObject& o, std::vector<CTwirloLink*>& out)
+{
+    o.GetBehaviours(out);
+    for (const Engine::Transform* child : o.GetTransform().Children())
+        CollectLinks(child->Owner(), out);
+}
+
+} // namespace
+
+void CTwirlo::OnComponentCreation()
+{
+    std::vector<CTwirloLink*> links;
+    if (Engine::SceneObject* parent = LinksParent.Get())
+        CollectLinks(*parent, links);
+    ActiveLinks.clear();
+    InactiveLinks.clear();
+    ConsumableLinks.clear();
+    for (CTwirloLink* link : links)
+    {
+        link->MainTwirloComponent = this;
+        (link->GetSceneObject().ActiveInHierarchy() ? ActiveLinks : InactiveLinks).push_back(link);
+    }
+    ApplyDevSwitches().Forget();
+}
+
+Engine::AsyncTask<> CTwirlo::ApplyDevSwitches()
+{
+    auto* config = co_await Vantor::Core::ManagersCore::Managers::ResolveAsync<AppManagers::MConfig>();
+    if (config && config->Dev() && config->Dev()->FreeBurst)
+        LinksPerBurstSecond = 0; // bursts cost nothing
+}
+
+glm::vec3 CTwirlo::LeadEndPos() const
+{
+    const Engine::SceneObject* end = LeadEnd();
+    return end ? end->GetTransform().Position() : glm::vec3(0);
+}
+
+void CTwirlo::SetLeadEndPos(const glm::vec3& p)
+{
+    if (Engine::SceneObject* end = LeadEnd())
+        end->GetTransform().SetPosition(p);
+}
+
+glm::vec3 CTwirlo::FollowingEndPos() const
+{
+    const Engine::SceneObject* end = FollowingEnd();
+    return end ? end->GetTransform().Position() : glm::vec3(0);
+}
+
+void CTwirlo::SetFollowingEndPos(const glm::vec3& p)
+{
+    if (Engine::SceneObject* end = FollowingEnd())
+        end->GetTransform().SetPosition(p);
+}
+
+CTwirloLink* CTwirlo::LeadLink() const
+{
+    if (ActiveLinks.empty())
+        return nullptr;
+    return Reversed ? ActiveLinks.front() : ActiveLinks.back();
+}
+
+CTwirloLink* CTwirlo::LastLink() const
+{
+    if (ActiveLinks.empty())
+        return nullptr;
+    return Reversed ? ActiveLinks.back() : ActiveLinks.front();
+}
+
+} // namespace Twirlo::Components
+
+using Twirlo::Components::CTwirlo;
+using Twirlo::Components::CTwirloLink;
+
+ENGINE_REGISTER_TYPE(CTwirloLink, Engine::Behaviour, .Field("CurrentColor", &CTwirloLink::CurrentColor))
+ENGINE_REGISTER_TYPE(CTwirlo, Engine::Behaviour,
+                     .Field("XVelocity", &CTwirlo::XVelocity)
+                         .Field("YVelocity", &CTwirlo::YVelocity)
+                         .Field("PerLinkHeight", &CTwirlo::PerLinkHeight)
+                         .Field("MaxDistanceBetweenLinks", &CTwirlo::MaxDistanceBetweenLinks)
+                         .Field("LinksLostOnCollision", &CTwirlo::LinksLostOnCollision)
+                         .Field("BurstVelocity", &CTwirlo::BurstVelocity)
+                         .Field("MinBurstAngle", &CTwirlo::MinBurstAngle)
+                         .Field("MaxBurstAngle", &CTwirlo::MaxBurstAngle)
+                         .Field("AfterBurstAngleVelocity", &CTwirlo::AfterBurstAngleVelocity)
+                         .Field("LinksPerBurstSecond", &CTwirlo::LinksPerBurstSecond)
+                         .Field("End1", &CTwirlo::End1)
+                         .Field("End2", &CTwirlo::End2)
+                         .Field("CameraFocus", &CTwirlo::CameraFocus)
+                         .Field("LinksParent", &CTwirlo::LinksParent))
