@@ -33,6 +33,7 @@ void Transform::Recompute() const
         _worldRotation = _localRotation;
     }
     _dirty = false;
+    _inverseDirty = true;
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p)
@@ -89,9 +90,16 @@ const glm::mat4& Transform::LocalToWorldMatrix() const
     return _world;
 }
 
-glm::mat4 Transform::WorldToLocalMatrix() const
+const glm::mat4& Transform::WorldToLocalMatrix() const
 {
-    return glm::inverse(LocalToWorldMatrix());
+    if (_dirty)
+        Recompute();
+    if (_inverseDirty)
+    {
+        _worldInverse = glm::inverse(_world);
+        _inverseDirty = false;
+    }
+    return _worldInverse;
 }
 
 glm::vec3 Transform::Position() const

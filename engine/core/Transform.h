@@ -39,7 +39,7 @@ public:
     void SetRotation(const glm::quat& r);
     glm::vec3 LossyScale() const;                    ///< world scale, ignoring shear
     const glm::mat4& LocalToWorldMatrix() const;
-    glm::mat4 WorldToLocalMatrix() const;
+    const glm::mat4& WorldToLocalMatrix() const;
 
     glm::vec3 TransformPoint(const glm::vec3& p) const;        ///< local point to world
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const; ///< world point to local
@@ -71,7 +71,9 @@ private:
     glm::vec3 _localScale{1};
     mutable glm::mat4 _world{1};
     mutable glm::quat _worldRotation{1, 0, 0, 0};
+    mutable glm::mat4 _worldInverse{1};
     mutable bool _dirty = true;
+    mutable bool _inverseDirty = true; // the inverse is computed only when asked for
 };
 
 } // namespace Engine

@@ -6,6 +6,7 @@
 #include "game/gameplay/Curves.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/geometry/CoilGeometry.h"
+#include "game/gameplay/systems/ESTwirloLinksPosAndRot.h"
 #include "game/managers/MConfig.h"
 #include "game/managers/configs/DevConfig.h"
 
@@ -154,4 +155,100 @@ TEST_F(CoilModel, CurvePresetsComeFromTheProjectsConfigAndReportWhatIsMissing)
     EXPECT_NEAR(preset->Evaluate(0.25f), 0.25f, 1e-6f);
     EXPECT_FALSE(Curves::GetPreset(CurveType::Preset2));
     EXPECT_TRUE(Logs.Contains("[Curves]: Preset Preset2 is not stated in config."));
+}
+
+// --- link placement ---------------------------------------------------------------------------------------
+
+namespace {
+using Twirlo::Systems::ESTwirloLinksPosAndRot;
+
+float AngleOf(const Engine::Transform& t)
+{
+    return SignedAngle(Up, t.Up());
+}
+} // namespace
+
+TEST_F(CoilModel, AnUprightCoilStandsItsLinksUprightBetweenTheEnds)
+{
+    CTwirlo& coil = Coil();
+    coil.SetFollowingEndPos({0, 0, 0});
+    coil.SetLeadEndPos({0, coil.Height(), 0});
+    coil.LeadEndCPDir = Down;
+    coil.FollowingEndCPDir = Up;
+    ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(coil);
+    std::vector<float> ys;
+    for (auto* link : coil.ActiveLinks)
+    {
+        EXPECT_NEAR(link->Pos().x, 0.0f, 1e-6f);
+        EXPECT_NEAR(AngleOf(link->GetTransform()), 0.0f, 1e-3f);
+        ys.push_back(link->Pos().y);
+    }
+    EXPECT_NEAR(ys.front(), 0.0f, 1e-6f) << "index 0 at the following end";
+    EXPECT_NEAR(ys.back(), coil.Height(), 1e-6f);
+    EXPECT_LT(ys[2] - ys[1], ys[1] - ys[0]) << "closer in the middle than near the ends";
+
+    coil.Reversed = true; // End2 now leads: swap the ends' roles without moving them
+    coil.SetLeadEndPos({0, 0, 0});
+    coil.SetFollowingEndPos({0, coil.Height(), 0});
+    ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(coil);
+    EXPECT_NEAR(coil.ActiveLinks.front()->Pos().y, 0.0f, 1e-6f) << "index 0 stays at End2, now the lead end";
+}
+
+TEST_F(CoilModel, ControlDistanceAndFocusFollowTheStretchOfTheCoil)
+{
+    CTwirlo& coil = Coil();
+    auto& focus = App->GetWorld().CreateObject("focus");
+    coil.CameraFocus = focus.GetHandle();
+    const float h = coil.Height(); // 1.0
+    coil.LeadEndCPDir = Down;
+    coil.FollowingEndCPDir = Up;
+
+    struct Case
+    {
+        glm::vec3 F, L;
+        bool Landed;
+        float FocusX;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, {0.5f, 1, 2}, false, 0.5f},          // compact: with the lead end
+        {{0, 0, 0}, {1.5f, 0, 2}, false, 1.5f - 0.5f},   // stretched: up to one height behind
+        {{0, 0, 0}, {3.0f, 0, 2}, false, 3.0f - h},
+        {{0, 0, 0}, {0.5f, 0, 2}, true, 0.0f},           // landed: between the ends
+        {{0, 0, 0}, {3.0f, 0, 2}, true, 3.0f - h},
+    };
+    for (const Case& c : cases)
+    {
+        coil.SetFollowingEndPos(c.F);
+        coil.SetLeadEndPos(c.L);
+        coil.LeadFinishedStep = c.Landed;
+        ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(coil);
+        const glm::vec3 p = focus.GetTransform().Position();
+        EXPECT_NEAR(p.x, c.FocusX, 1e-5f);
+        EXPECT_NEAR(p.y, (c.F.y + c.L.y) / 2, 1e-6f);
+        EXPECT_EQ(p.z, 2.0f) << "the focus takes the lead end's depth";
+        for (auto* link : coil.ActiveLinks)
+            EXPECT_EQ(link->Pos().z, 0.0f) << "links stay in the plane z = 0";
+    }
+
+    // A long coil uses 2H as its control distance: the second link sits where that curve puts it.
+    coil.SetFollowingEndPos({0, 0, 0});
+    coil.SetLeadEndPos({10, 0, 0});
+    ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(coil);
+    const glm::vec2 expected = ESTwirloLinksPosAndRot::GetCubicBezierPoint(0.25f, {0, 0}, {0, 2 * h}, {10, -2 * h}, {10, 0});
+    EXPECT_NEAR(coil.ActiveLinks[1]->Pos().x, expected.x, 1e-5f);
+    EXPECT_NEAR(coil.ActiveLinks[1]->Pos().y, expected.y, 1e-5f);
+}
+
+TEST_F(CoilModel, ThePlacementSystemLaysTheCoilOutEveryFrame)
+{
+    CTwirlo& coil = Coil();
+    App->GetWorld().CreateObject("systems").AddBehaviour<ESTwirloLinksPosAndRot>();
+    App->RunFrames(2); // the coil's entity reaches the system in a late tick
+    coil.SetLeadEndPos({0, 1, 0});
+    coil.SetFollowingEndPos({0, 0, 0});
+    App->RunFrames(1);
+    EXPECT_NEAR(coil.ActiveLinks.back()->Pos().y, 1.0f, 1e-6f);
+    coil.SetLeadEndPos({0, 2, 0});
+    App->RunFrames(1);
+    EXPECT_NEAR(coil.ActiveLinks.back()->Pos().y, 2.0f, 1e-6f);
 }
