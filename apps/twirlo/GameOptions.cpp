@@ -1,7 +1,6 @@
 #include "apps/twirlo/GameOptions.h"
 
 #include <CLI/CLI.hpp>
-
 #include <cstdlib>
 
 namespace Twirlo {
@@ -30,10 +29,13 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     std::uint64_t frames = 0;
     std::string dataDir;
     std::string assetsDir;
-    cli.add_flag("--headless", options.Headless, "Run without a window or sound, on a virtual clock, as fast as possible");
-    auto* framesOption = cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
+    cli.add_flag("--headless", options.Headless,
+                 "Run without a window or sound, on a virtual clock, as fast as possible");
+    auto* framesOption =
+        cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
     framesOption->type_name("N");
-    cli.add_option("--seed", options.Seed, "Seed of every random draw (same seed and input, same game)")->type_name("N");
+    cli.add_option("--seed", options.Seed, "Seed of every random draw (same seed and input, same game)")
+        ->type_name("N");
     cli.add_option("--data-dir", dataDir, "Folder where progress and settings are saved")->type_name("DIR");
     cli.add_option("--assets", assetsDir, "Folder of the game data (scenes, templates, configs)")
         ->type_name("DIR")
@@ -41,8 +43,7 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     try
     {
         cli.parse(argc, argv);
-    }
-    catch (const CLI::ParseError& e)
+    } catch (const CLI::ParseError& e)
     {
         return cli.exit(e);
     }

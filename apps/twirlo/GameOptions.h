@@ -9,11 +9,11 @@ namespace Twirlo {
 
 struct GameOptions
 {
-    bool Headless = false;                    ///< null backends, virtual clock as fast as possible
-    std::optional<std::uint64_t> Frames;      ///< stop after this many frames
-    std::uint64_t Seed = 0x7157A1B0ull;       ///< seed of every random draw
-    std::filesystem::path DataDir;            ///< where the player's progress is saved
-    std::filesystem::path AssetsDir;          ///< the game data folder
+    bool Headless = false;               ///< null backends, virtual clock as fast as possible
+    std::optional<std::uint64_t> Frames; ///< stop after this many frames
+    std::uint64_t Seed = 0x7157A1B0ull;  ///< seed of every random draw
+    std::filesystem::path DataDir;       ///< where the player's progress is saved
+    std::filesystem::path AssetsDir;     ///< the game data folder
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

@@ -1,6 +1,5 @@
 // twirlo: the game executable. Boots the first scene of the project and runs the main loop.
 #include "apps/twirlo/GameOptions.h"
-
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
@@ -40,13 +39,11 @@ int main(int argc, char** argv)
             Engine::Time::SetTargetFrameRate(60);
         }
         return app.Run(options.Frames);
-    }
-    catch (const Engine::AssetError& e)
+    } catch (const Engine::AssetError& e)
     {
         std::fprintf(stderr, "twirlo: bad game data: %s\n", e.what());
         return 2;
-    }
-    catch (const std::exception& e)
+    } catch (const std::exception& e)
     {
         std::fprintf(stderr, "twirlo: %s\n", e.what());
         return 1;

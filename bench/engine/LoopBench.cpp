@@ -1,6 +1,5 @@
 // The main loop's hot paths: resuming frame routines and ticking behaviours.
 #include "bench/support/AllocationCounter.h"
-
 #include "engine/async/Awaitables.h"
 #include "engine/async/FrameRoutine.h"
 #include "engine/core/Application.h"

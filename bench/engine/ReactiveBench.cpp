@@ -1,11 +1,9 @@
 // Event dispatch and observable assignment, beside boost::signals2 doing the same work in the same run.
 #include "bench/support/AllocationCounter.h"
-
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 
 #include <boost/signals2.hpp>
-
 #include <vector>
 
 namespace {

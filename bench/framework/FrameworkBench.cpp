@@ -1,6 +1,5 @@
 // The framework's hot paths: resolving a manager, and publishing entity changes to the systems.
 #include "bench/support/AllocationCounter.h"
-
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "framework/core/managers/Manager.h"
@@ -33,7 +32,10 @@ template <int N, int Required>
 class ESProbe : public Vantor::Core::ECS::OnEntitySystem
 {
 protected:
-    std::vector<std::type_index> AdditionalRequiredComponents() override { return {typeid(CProbe<Required>)}; }
+    std::vector<std::type_index> AdditionalRequiredComponents() override
+    {
+        return {typeid(CProbe<Required>)};
+    }
 };
 
 } // namespace FrameworkBench

@@ -1,6 +1,5 @@
 // The coil's per-frame hot path: laying its links out along the curve.
 #include "bench/support/AllocationCounter.h"
-
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "game/gameplay/components/CTwirlo.h"

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
-
 #include <cstdint>
 
 namespace Bench {
@@ -19,8 +18,8 @@ public:
     void Report(benchmark::State& state) const
     {
         const auto made = AllocationCount() - _start;
-        state.counters["allocs_per_iter"] =
-            benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations() ? state.iterations() : 1));
+        state.counters["allocs_per_iter"] = benchmark::Counter(
+            static_cast<double>(made) / static_cast<double>(state.iterations() ? state.iterations() : 1));
     }
 
 private:

@@ -116,8 +116,7 @@ public:
     detail::TaskAwaiter<T> operator co_await() const noexcept { return detail::TaskAwaiter<T>{{_promise}}; }
 
     /// A task that is already complete.
-    static AsyncTask CompletedTask()
-        requires std::is_void_v<T>;
+    static AsyncTask CompletedTask() requires std::is_void_v<T>;
 
 private:
     detail::RefPtr<promise_type> _promise;
@@ -135,8 +134,7 @@ AsyncTask<T> TaskPromise<T>::get_return_object() noexcept
 } // namespace detail
 
 template <class T>
-AsyncTask<T> AsyncTask<T>::CompletedTask()
-    requires std::is_void_v<T>
+AsyncTask<T> AsyncTask<T>::CompletedTask() requires std::is_void_v<T>
 {
     co_return;
 }

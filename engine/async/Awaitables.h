@@ -65,7 +65,10 @@ private:
 class ScheduledAwaiter : public CancelableAwaiter
 {
 public:
-    ScheduledAwaiter(Scheduler::Wait wait, CancellationToken token) : CancelableAwaiter(std::move(token)), _wait(wait) {}
+    ScheduledAwaiter(Scheduler::Wait wait, CancellationToken token)
+        : CancelableAwaiter(std::move(token)), _wait(wait)
+    {
+    }
     ScheduledAwaiter(ScheduledAwaiter&& o) noexcept : CancelableAwaiter(std::move(o)), _wait(o._wait) {}
     ~ScheduledAwaiter() { Scheduler::Cancel(_ticket); }
 
@@ -117,11 +120,11 @@ public:
         : CancelableAwaiter(std::move(token)), _stream(std::move(stream))
     {
     }
-    FirstValueAwaiter(FirstValueAwaiter&& o) noexcept : CancelableAwaiter(std::move(o)), _stream(std::move(o._stream)) {}
-    ~FirstValueAwaiter()
+    FirstValueAwaiter(FirstValueAwaiter&& o) noexcept
+        : CancelableAwaiter(std::move(o)), _stream(std::move(o._stream))
     {
-        Disarm();
     }
+    ~FirstValueAwaiter() { Disarm(); }
 
     bool await_ready() const noexcept { return CanceledAlready(); }
     template <class P>
@@ -231,7 +234,8 @@ inline detail::ScheduledAwaiter NextPhysicsStep(CancellationToken token = {})
 }
 
 /// Resumes on the first later frame at which `seconds` have passed on the clock `kind`.
-inline detail::ScheduledAwaiter Delay(double seconds, TimeKind kind = TimeKind::Scaled, CancellationToken token = {})
+inline detail::ScheduledAwaiter Delay(double seconds, TimeKind kind = TimeKind::Scaled,
+                                      CancellationToken token = {})
 {
     Scheduler::Wait w{Scheduler::WaitKind::Delay};
     w.Clock = kind;
@@ -257,7 +261,8 @@ detail::FirstValueAwaiter<T> FirstValue(Stream<T> stream, CancellationToken toke
 }
 /// The next value of a channel, or the current value of an observable value.
 template <class Source>
-auto FirstValue(const Source& source, CancellationToken token = {}) -> decltype(FirstValue(source.AsStream(), token))
+auto FirstValue(const Source& source, CancellationToken token = {})
+    -> decltype(FirstValue(source.AsStream(), token))
 {
     return FirstValue(source.AsStream(), std::move(token));
 }

@@ -43,7 +43,8 @@ public:
     bool IsCancellationRequested() const noexcept { return _state && _state->Canceled; }
     bool CanBeCanceled() const noexcept { return static_cast<bool>(_state); }
 
-    /// Runs `callback` when cancellation is requested (at once if it already was, returning an empty subscription).
+    /// Runs `callback` when cancellation is requested (at once if it already was, returning an empty
+    /// subscription).
     Subscription Register(std::function<void()> callback) const;
 
     /// Throws OperationCanceled if cancellation was requested.
@@ -64,8 +65,9 @@ public:
     /// A source that cancels itself `seconds` after now on the given clock.
     static CancellationSource WithTimeout(double seconds, TimeKind kind = TimeKind::Real);
 
-    void Cancel();                                                  ///< request cancellation now
-    void CancelAfter(double seconds, TimeKind kind = TimeKind::Real); ///< request it later (replaces an earlier time-out)
+    void Cancel(); ///< request cancellation now
+    void CancelAfter(double seconds,
+                     TimeKind kind = TimeKind::Real); ///< request it later (replaces an earlier time-out)
     bool IsCancellationRequested() const noexcept { return _state->Canceled; }
     CancellationToken Token() const { return CancellationToken(_state); }
     /// Stops a pending time-out; the token keeps its current state.

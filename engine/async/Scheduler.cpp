@@ -21,7 +21,7 @@ struct Queues
     std::vector<Entry> Frame;
     std::vector<Entry> Ready; // entries taken out for the pass that runs now
     std::uint64_t NextId = 1;
-    int Depth = 0;            // passes may nest only through a resumed coroutine running the loop (tests)
+    int Depth = 0; // passes may nest only through a resumed coroutine running the loop (tests)
 };
 
 Queues& Q()
@@ -139,7 +139,8 @@ std::size_t Scheduler::PendingCount()
 {
     auto& q = Q();
     auto live = [](const std::vector<Entry>& v) {
-        return static_cast<std::size_t>(std::count_if(v.begin(), v.end(), [](const Entry& e) { return e.Promise; }));
+        return static_cast<std::size_t>(
+            std::count_if(v.begin(), v.end(), [](const Entry& e) { return e.Promise; }));
     };
     return live(q.Step) + live(q.Frame);
 }

@@ -35,8 +35,8 @@ public:
     {
         WaitKind Kind;
         TimeKind Clock = TimeKind::Scaled;
-        double Due = 0;                           ///< Delay: the clock's time to reach
-        std::uint64_t After = 0;                  ///< the step or frame count at registration
+        double Due = 0;                                   ///< Delay: the clock's time to reach
+        std::uint64_t After = 0;                          ///< the step or frame count at registration
         const std::function<bool()>* Condition = nullptr; ///< Until: owned by the awaiter
     };
 
@@ -49,7 +49,7 @@ public:
     static void RunPhysicsStepWaiters(); ///< resume waits for this physics step
     static void RunFrameWaiters();       ///< resume waits for this frame, expired delays and met conditions
 
-    static std::size_t PendingCount();   ///< parked waits (for tests and the debug panel)
+    static std::size_t PendingCount(); ///< parked waits (for tests and the debug panel)
 
     /// Abandons every parked wait without resuming anything (the engine is shutting down).
     static void AbandonAll() noexcept;

@@ -214,8 +214,7 @@ void Application::ProcessSceneLoad()
     {
         LoadSceneNow(name);
         _sceneLoadFinished.Fire(LoadResult{name, {}});
-    }
-    catch (const std::exception& e)
+    } catch (const std::exception& e)
     {
         Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
         _sceneLoadFinished.Fire(LoadResult{name, e.what()});
@@ -225,8 +224,8 @@ void Application::ProcessSceneLoad()
 AsyncTask<> Application::LoadSceneAsync(std::string name)
 {
     LoadScene(name);
-    const LoadResult result =
-        co_await FirstValue(_sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; }));
+    const LoadResult result = co_await FirstValue(
+        _sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; }));
     if (!result.Error.empty())
         throw std::runtime_error(result.Error);
 }

@@ -12,9 +12,9 @@
 //   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
 //      scene's objects are created and enabled; their first frame is the next frame).
 //
-// The application owns the player's key-value store (Store()): player.db in DataDir, or memory when DataDir is
-// empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends, after
-// every behaviour has been disabled and destroyed.
+// The application owns the player's key-value store (Store()): player.db in DataDir, or memory when DataDir
+// is empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends,
+// after every behaviour has been disabled and destroyed.
 //
 // Tests drive the loop on the virtual clock: RunFrames(n) and RunUntil(condition, timeout) advance real and
 // game time by exact frame deltas, so every timing is exact and fast.
@@ -44,8 +44,8 @@ struct ApplicationDef
     std::filesystem::path DataDir;               ///< folder of the player's saved data; empty: kept in memory
     bool VirtualClock = true;                    ///< frames advance by VirtualFrameDelta, with no waiting
     float VirtualFrameDelta = 1.0f / 60.0f;
-    std::uint64_t Seed = 0x7157A1B0ull;          ///< seed of Random
-    int MaxPhysicsStepsPerFrame = 8;             ///< owed steps beyond this are dropped
+    std::uint64_t Seed = 0x7157A1B0ull; ///< seed of Random
+    int MaxPhysicsStepsPerFrame = 8;    ///< owed steps beyond this are dropped
 };
 
 /// The services a platform plugs into the loop; each may be left empty (the null backends do).
@@ -76,9 +76,9 @@ public:
     PhysicsWorld& GetPhysics();
 
     // --- running ---
-    void RunFrame(float unscaledDelta);           ///< one frame that advances real time by `unscaledDelta`
-    void RunFrames(int count);                    ///< `count` frames of VirtualFrameDelta
-    void RunFrames(int count, float delta);       ///< `count` frames of `delta`
+    void RunFrame(float unscaledDelta);     ///< one frame that advances real time by `unscaledDelta`
+    void RunFrames(int count);              ///< `count` frames of VirtualFrameDelta
+    void RunFrames(int count, float delta); ///< `count` frames of `delta`
     /// Runs frames of VirtualFrameDelta until `condition` holds (checked after each frame) or `timeout`
     /// seconds of real time have passed; returns whether the condition held.
     bool RunUntil(const std::function<bool()>& condition, double timeout);
@@ -135,7 +135,10 @@ class SceneManager
 {
 public:
     static void LoadScene(std::string name) { Application::Current().LoadScene(std::move(name)); }
-    static AsyncTask<> LoadSceneAsync(std::string name) { return Application::Current().LoadSceneAsync(std::move(name)); }
+    static AsyncTask<> LoadSceneAsync(std::string name)
+    {
+        return Application::Current().LoadSceneAsync(std::move(name));
+    }
     static const std::string& ActiveSceneName() { return Application::Current().ActiveSceneName(); }
 };
 

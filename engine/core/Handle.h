@@ -5,8 +5,8 @@
 // compares equal to nullptr from then on, and a reused slot is never mistaken for the old object.
 #pragma once
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace Engine {

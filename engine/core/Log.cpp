@@ -88,12 +88,30 @@ void Log::Write(LogLevel level, std::string_view text, const Object* context)
         listener(entry);
 }
 
-void Log::Info(std::string_view text, const Object* context) { Write(LogLevel::Info, text, context); }
-void Log::Warning(std::string_view text, const Object* context) { Write(LogLevel::Warning, text, context); }
-void Log::Error(std::string_view text, const Object* context) { Write(LogLevel::Error, text, context); }
-void Log::SetEnabled(bool enabled) { State().Enabled = enabled; }
-bool Log::IsEnabled() { return State().Enabled; }
-void Log::SetConsoleOutput(bool enabled) { State().Console = enabled; }
+void Log::Info(std::string_view text, const Object* context)
+{
+    Write(LogLevel::Info, text, context);
+}
+void Log::Warning(std::string_view text, const Object* context)
+{
+    Write(LogLevel::Warning, text, context);
+}
+void Log::Error(std::string_view text, const Object* context)
+{
+    Write(LogLevel::Error, text, context);
+}
+void Log::SetEnabled(bool enabled)
+{
+    State().Enabled = enabled;
+}
+bool Log::IsEnabled()
+{
+    return State().Enabled;
+}
+void Log::SetConsoleOutput(bool enabled)
+{
+    State().Console = enabled;
+}
 
 int Log::AddListener(Listener listener)
 {

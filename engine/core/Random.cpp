@@ -56,10 +56,22 @@ Generator& Gen()
 
 } // namespace
 
-void Random::Seed(std::uint64_t seed) { Gen().Reseed(seed); }
-std::uint64_t Random::CurrentSeed() { return Gen().Seed; }
-std::uint64_t Random::NextU64() { return Gen().Next(); }
-std::uint64_t Random::DrawCount() { return Gen().Draws; }
+void Random::Seed(std::uint64_t seed)
+{
+    Gen().Reseed(seed);
+}
+std::uint64_t Random::CurrentSeed()
+{
+    return Gen().Seed;
+}
+std::uint64_t Random::NextU64()
+{
+    return Gen().Next();
+}
+std::uint64_t Random::DrawCount()
+{
+    return Gen().Draws;
+}
 
 int Random::Range(int minInclusive, int maxExclusive)
 {

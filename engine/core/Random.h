@@ -11,13 +11,14 @@ namespace Engine {
 class Random
 {
 public:
-    static void Seed(std::uint64_t seed);                 ///< restart the sequence
+    static void Seed(std::uint64_t seed); ///< restart the sequence
     static std::uint64_t CurrentSeed();
-    static std::uint64_t NextU64();                       ///< 64 uniform bits
-    static int Range(int minInclusive, int maxExclusive); ///< uniform integer; returns min if the range is empty
+    static std::uint64_t NextU64(); ///< 64 uniform bits
+    static int Range(int minInclusive,
+                     int maxExclusive); ///< uniform integer; returns min if the range is empty
     static float Range(float minInclusive, float maxInclusive); ///< uniform float in [min, max]
-    static float Value();                                 ///< uniform float in [0, 1]
-    static std::uint64_t DrawCount();                     ///< draws taken since the last Seed (for tests)
+    static float Value();                                       ///< uniform float in [0, 1]
+    static std::uint64_t DrawCount(); ///< draws taken since the last Seed (for tests)
 };
 
 } // namespace Engine

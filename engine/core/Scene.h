@@ -12,7 +12,10 @@ namespace Engine {
 class Scene
 {
 public:
-    Scene(std::string name, std::uint32_t id, bool persistent) : _name(std::move(name)), _id(id), _persistent(persistent) {}
+    Scene(std::string name, std::uint32_t id, bool persistent)
+        : _name(std::move(name)), _id(id), _persistent(persistent)
+    {
+    }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
 

@@ -112,7 +112,7 @@ private:
     int _layer = 0;
     std::size_t _worldIndex = 0;
     bool _activeSelf = true;
-    bool _freeing = false; // in a destruction pass already
+    bool _freeing = false;               // in a destruction pass already
     bool _activeInHierarchyCache = true; // what behaviours were last told
 };
 

@@ -20,21 +20,21 @@ enum class TimeKind
 class Time
 {
 public:
-    static double Now();                    ///< scaled game time in seconds
-    static double RealTimeSinceStartup();   ///< unscaled time since start-up in seconds
-    static double Of(TimeKind kind);        ///< Now() or RealTimeSinceStartup()
-    static float DeltaTime();               ///< scaled length of this frame (or of the physics step)
-    static float UnscaledDeltaTime();       ///< unscaled length of this frame
-    static float FixedDeltaTime();          ///< physics step length (default 1/60 s)
+    static double Now();                  ///< scaled game time in seconds
+    static double RealTimeSinceStartup(); ///< unscaled time since start-up in seconds
+    static double Of(TimeKind kind);      ///< Now() or RealTimeSinceStartup()
+    static float DeltaTime();             ///< scaled length of this frame (or of the physics step)
+    static float UnscaledDeltaTime();     ///< unscaled length of this frame
+    static float FixedDeltaTime();        ///< physics step length (default 1/60 s)
     static void SetFixedDeltaTime(float seconds);
-    static float TimeScale();               ///< 1 is normal speed, 0 freezes game time
+    static float TimeScale(); ///< 1 is normal speed, 0 freezes game time
     static void SetTimeScale(float scale);
-    static std::uint64_t FrameCount();      ///< frames started since start-up
+    static std::uint64_t FrameCount();       ///< frames started since start-up
     static std::uint64_t PhysicsStepCount(); ///< physics steps run since start-up
-    static bool InPhysicsStep();            ///< true while a physics step runs
-    static int TargetFrameRate();           ///< frames per second the loop paces to; <= 0 means unpaced
+    static bool InPhysicsStep();             ///< true while a physics step runs
+    static int TargetFrameRate();            ///< frames per second the loop paces to; <= 0 means unpaced
     static void SetTargetFrameRate(int fps);
-    static float MaximumDeltaTime();        ///< longest frame the loop accounts for (longer ones are clamped)
+    static float MaximumDeltaTime(); ///< longest frame the loop accounts for (longer ones are clamped)
 };
 
 namespace detail {

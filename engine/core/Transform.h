@@ -6,7 +6,6 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
 #include <vector>
 
 namespace Engine {
@@ -29,15 +28,15 @@ public:
     void SetLocalPosition(const glm::vec3& p);
     void SetLocalRotation(const glm::quat& r);
     void SetLocalScale(const glm::vec3& s);
-    glm::vec3 LocalEulerAngles() const;             ///< degrees
+    glm::vec3 LocalEulerAngles() const; ///< degrees
     void SetLocalEulerAngles(const glm::vec3& degrees);
 
     // --- world ---
-    glm::vec3 Position() const;                      ///< world position
+    glm::vec3 Position() const; ///< world position
     void SetPosition(const glm::vec3& p);
-    glm::quat Rotation() const;                      ///< world rotation
+    glm::quat Rotation() const; ///< world rotation
     void SetRotation(const glm::quat& r);
-    glm::vec3 LossyScale() const;                    ///< world scale, ignoring shear
+    glm::vec3 LossyScale() const; ///< world scale, ignoring shear
     const glm::mat4& LocalToWorldMatrix() const;
     const glm::mat4& WorldToLocalMatrix() const;
 

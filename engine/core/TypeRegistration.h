@@ -32,7 +32,8 @@ TypeRegistry::Builder<T> TypeRegistry::Register(std::string qualifiedName)
     TypeInfo info;
     info.QualifiedName = std::move(qualifiedName);
     info.Type = typeid(T);
-    info.BaseType = std::is_same_v<Base, void> ? std::type_index(typeid(void)) : std::type_index(typeid(Base));
+    info.BaseType =
+        std::is_same_v<Base, void> ? std::type_index(typeid(void)) : std::type_index(typeid(Base));
     if constexpr (std::is_base_of_v<Behaviour, T>)
     {
         info.Category = TypeCategory::Behaviour;

@@ -1,8 +1,7 @@
 #include "engine/core/TypeRegistry.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 #include <map>
 #include <unordered_map>
 

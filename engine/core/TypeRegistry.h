@@ -14,10 +14,9 @@
 // Libraries holding registrations are linked whole (see cmake), so no registration is dropped.
 #pragma once
 
-#include <nlohmann/json_fwd.hpp>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -57,7 +56,7 @@ struct TypeInfo
     std::function<std::unique_ptr<ConfigAsset>()> CreateAsset;   ///< set for concrete config assets
     std::vector<FieldInfo> Fields;                               ///< declared on this class only
 
-    const TypeInfo* Base() const;                                ///< nullptr at the top or if unregistered
+    const TypeInfo* Base() const; ///< nullptr at the top or if unregistered
     bool IsSameOrSubclassOf(const TypeInfo& other) const;
     /// The field by name, searching this class, then its bases.
     const FieldInfo* FindField(std::string_view name) const;
@@ -125,8 +124,8 @@ std::string Demangle(const char* mangled);
 #define ENGINE_DETAIL_CONCAT(a, b) ENGINE_DETAIL_CONCAT2(a, b)
 
 /// Registers TYPE (derived from BASE) with its qualified C++ name; optional field declarations follow.
-#define ENGINE_REGISTER_TYPE(TYPE, BASE, ...)                                                              \
-    namespace {                                                                                            \
-    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(engineTypeRegistered_, __LINE__) =                   \
-        (::Engine::TypeRegistry::Register<TYPE, BASE>(#TYPE) __VA_ARGS__, true);                          \
+#define ENGINE_REGISTER_TYPE(TYPE, BASE, ...)                                                                \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(engineTypeRegistered_, __LINE__) =                      \
+        (::Engine::TypeRegistry::Register<TYPE, BASE>(#TYPE) __VA_ARGS__, true);                             \
     }

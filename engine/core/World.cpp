@@ -400,14 +400,24 @@ void World::RunTick(int kind)
     --list.Iterating;
 }
 
-void World::TickPhysics() { RunTick(Behaviour::TickPhysics); }
-void World::TickFrame() { RunTick(Behaviour::TickFrame); }
-void World::TickLate() { RunTick(Behaviour::TickLate); }
+void World::TickPhysics()
+{
+    RunTick(Behaviour::TickPhysics);
+}
+void World::TickFrame()
+{
+    RunTick(Behaviour::TickFrame);
+}
+void World::TickLate()
+{
+    RunTick(Behaviour::TickLate);
+}
 
 std::size_t World::TickingCount(int kind) const
 {
     const auto& items = _ticks[kind].Items;
-    return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), [](Behaviour* b) { return b; }));
+    return static_cast<std::size_t>(
+        std::count_if(items.begin(), items.end(), [](Behaviour* b) { return b; }));
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -1,13 +1,14 @@
 // KeyValueStore: the player's saved settings and progress, as typed entries under text keys.
 //
 // Each entry has one of three kinds: integer (64-bit signed), float (double) or text (bytes, UTF-8 by
-// convention; may hold any byte, also zero). A Get reads an entry only as its own kind: an absent entry and an
-// entry of another kind both give the caller's default (GetInt on a text entry gives the default, it does not
-// parse the text). A Set replaces the entry under its key whatever kind it had.
+// convention; may hold any byte, also zero). A Get reads an entry only as its own kind: an absent entry and
+// an entry of another kind both give the caller's default (GetInt on a text entry gives the default, it does
+// not parse the text). A Set replaces the entry under its key whatever kind it had.
 //
 // Bad input is refused with std::invalid_argument and changes nothing: an empty key, a key containing a NUL
-// character, or a float that is not a number (NaN has no stored form; infinities are kept). Failures of the medium underneath are never thrown: an implementation
-// logs them and keeps what was set readable for the rest of the run.
+// character, or a float that is not a number (NaN has no stored form; infinities are kept). Failures of the
+// medium underneath are never thrown: an implementation logs them and keeps what was set readable for the
+// rest of the run.
 //
 // The store of the running application is Application::Current().Store(), also reached as
 // KeyValueStore::Current(). The implementations: MemoryKeyValueStore (nothing survives the process) and

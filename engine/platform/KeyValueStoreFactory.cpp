@@ -13,8 +13,7 @@ std::unique_ptr<KeyValueStore> OpenPlayerStore(const std::filesystem::path& data
     try
     {
         return SqliteKeyValueStore::Open(dataDir);
-    }
-    catch (const KeyValueStoreError& e)
+    } catch (const KeyValueStoreError& e)
     {
         Log::Warning("Player data can't be saved in \"" + dataDir.string() + "\": " + e.what() +
                      ". Settings and progress last only until the game closes.");

@@ -36,8 +36,8 @@ int Screen::Height() noexcept
 void Screen::SetSize(int width, int height)
 {
     if (width <= 0 || height <= 0)
-        throw std::invalid_argument("Screen::SetSize: the size must be positive, got " + std::to_string(width) +
-                                    " x " + std::to_string(height));
+        throw std::invalid_argument("Screen::SetSize: the size must be positive, got " +
+                                    std::to_string(width) + " x " + std::to_string(height));
     ScreenState& s = State();
     s.Width = width;
     s.Height = height;
@@ -59,8 +59,9 @@ void Screen::SetSafeArea(const ScreenRect& area)
                         area.X + area.Width <= static_cast<float>(s.Width) &&
                         area.Y + area.Height <= static_cast<float>(s.Height);
     if (!inside)
-        throw std::invalid_argument("Screen::SetSafeArea: the area must be a non-empty rectangle within the " +
-                                    std::to_string(s.Width) + " x " + std::to_string(s.Height) + " screen");
+        throw std::invalid_argument(
+            "Screen::SetSafeArea: the area must be a non-empty rectangle within the " +
+            std::to_string(s.Width) + " x " + std::to_string(s.Height) + " screen");
     State().SafeArea = area;
 }
 

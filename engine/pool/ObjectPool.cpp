@@ -24,7 +24,8 @@ ObjectPool* ObjectPool::Find(const std::string& name)
 void ObjectPool::OnCreate()
 {
     if (ObjectPool* other = Find(PoolName); other && other != this)
-        Log::Warning("[ObjectPool]: another pool is named '" + PoolName + "'; the newer one is found by that name.");
+        Log::Warning("[ObjectPool]: another pool is named '" + PoolName +
+                     "'; the newer one is found by that name.");
     Pools()[PoolName] = Handle<ObjectPool>(this);
     // Idle instances wait under an inactive child: they get no reactions until they are spawned.
     SceneObject& idle = GetSceneObject().GetWorld().CreateObject("Idle", &GetSceneObject());
@@ -97,7 +98,8 @@ void ObjectPool::Despawn(SceneObject& instance)
     Instance* i = FindInstance(instance);
     if (!i)
     {
-        Log::Warning("[ObjectPool]: " + instance.Name() + " was not spawned by pool '" + PoolName + "'; destroying it.");
+        Log::Warning("[ObjectPool]: " + instance.Name() + " was not spawned by pool '" + PoolName +
+                     "'; destroying it.");
         instance.GetWorld().Destroy(instance);
         return;
     }
@@ -141,6 +143,9 @@ std::size_t ObjectPool::SpawnedCount() const
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(Engine::PoolPreload, void, .Field("Template", &Engine::PoolPreload::Template).Field("Count", &Engine::PoolPreload::Count))
-ENGINE_REGISTER_TYPE(Engine::ObjectPool, Engine::Behaviour,
-                     .Field("PoolName", &Engine::ObjectPool::PoolName).Field("Preload", &Engine::ObjectPool::Preload))
+ENGINE_REGISTER_TYPE(
+    Engine::PoolPreload, void,
+    .Field("Template", &Engine::PoolPreload::Template).Field("Count", &Engine::PoolPreload::Count))
+ENGINE_REGISTER_TYPE(
+    Engine::ObjectPool, Engine::Behaviour,
+    .Field("PoolName", &Engine::ObjectPool::PoolName).Field("Preload", &Engine::ObjectPool::Preload))

@@ -13,7 +13,6 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -30,8 +29,8 @@ struct PoolPreload
 class ObjectPool : public Behaviour
 {
 public:
-    std::string PoolName = "MainPool";  ///< the name the pool is found by
-    std::vector<PoolPreload> Preload;   ///< instances created when the pool is created
+    std::string PoolName = "MainPool"; ///< the name the pool is found by
+    std::vector<PoolPreload> Preload;  ///< instances created when the pool is created
 
     /// The live pool with that name, or nullptr.
     static ObjectPool* Find(const std::string& name);
@@ -41,7 +40,8 @@ public:
     /// The same at a world position and rotation.
     Transform& Spawn(const ObjectTemplate& t, const glm::vec3& position, const glm::quat& rotation);
     /// The same, placed under `parent` keeping the world placement.
-    Transform& Spawn(const ObjectTemplate& t, const glm::vec3& position, const glm::quat& rotation, SceneObject* parent);
+    Transform& Spawn(const ObjectTemplate& t, const glm::vec3& position, const glm::quat& rotation,
+                     SceneObject* parent);
     /// Returns a spawned instance to the pool; an object that did not come from this pool is destroyed
     /// with a warning.
     void Despawn(SceneObject& instance);

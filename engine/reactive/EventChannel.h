@@ -24,11 +24,7 @@ public:
     /// Delivers `value` to every subscriber.
     void Fire(const T& value) const { _handlers->Fire(value); }
     /// Delivers the unit payload (payload-less channels).
-    void Fire() const
-        requires std::is_same_v<T, Unit>
-    {
-        _handlers->Fire(Unit{});
-    }
+    void Fire() const requires std::is_same_v<T, Unit> { _handlers->Fire(Unit{}); }
 
     /// Subscribes `handler` (taking `const T&`, or nothing) until the subscription is disposed.
     template <class F>

@@ -19,13 +19,13 @@ public:
     SubscriptionBag& operator=(const SubscriptionBag&) = delete;
     ~SubscriptionBag() { Clear(); }
 
-    void Add(Subscription subscription);          ///< keep until the next Clear()
+    void Add(Subscription subscription); ///< keep until the next Clear()
     SubscriptionBag& operator+=(Subscription s)
     {
         Add(std::move(s));
         return *this;
     }
-    void Clear() noexcept;                        ///< dispose every member; the bag stays usable
+    void Clear() noexcept; ///< dispose every member; the bag stays usable
     std::size_t Count() const noexcept { return _items.size(); }
     bool IsEmpty() const noexcept { return _items.empty(); }
 

@@ -13,8 +13,17 @@ const EventChannel<>& Channel()
 
 } // namespace
 
-const EventChannel<>& Ticks::EveryFrame() { return Channel<0>(); }
-const EventChannel<>& Ticks::EveryPhysicsStep() { return Channel<1>(); }
-const EventChannel<>& Ticks::EveryLateTick() { return Channel<2>(); }
+const EventChannel<>& Ticks::EveryFrame()
+{
+    return Channel<0>();
+}
+const EventChannel<>& Ticks::EveryPhysicsStep()
+{
+    return Channel<1>();
+}
+const EventChannel<>& Ticks::EveryLateTick()
+{
+    return Channel<2>();
+}
 
 } // namespace Engine

@@ -56,14 +56,15 @@ Stream<std::int64_t> MakeTimer(double due, double period, bool repeats, TimeKind
 
         std::weak_ptr<State> weak = state;
         auto& pass = detail::TimerPass();
-        state->Pass = Subscription(detail::RefPtr<detail::SubscriptionSource>(&pass), pass.Add([weak, fireDue](const Unit&) {
-            if (auto s = weak.lock())
-            {
-                fireDue(*s);
-                if (s->Ended)
-                    s->Pass.Dispose();
-            }
-        }));
+        state->Pass = Subscription(detail::RefPtr<detail::SubscriptionSource>(&pass),
+                                   pass.Add([weak, fireDue](const Unit&) {
+                                       if (auto s = weak.lock())
+                                       {
+                                           fireDue(*s);
+                                           if (s->Ended)
+                                               s->Pass.Dispose();
+                                       }
+                                   }));
         return Subscription::FromCallback([state] {
             state->Ended = true;
             state->Pass.Dispose();
@@ -73,9 +74,18 @@ Stream<std::int64_t> MakeTimer(double due, double period, bool repeats, TimeKind
 
 } // namespace
 
-Stream<std::int64_t> Timer(double due, TimeKind kind) { return MakeTimer(due, 0, false, kind); }
-Stream<std::int64_t> Timer(double due, double period, TimeKind kind) { return MakeTimer(due, period, true, kind); }
-Stream<std::int64_t> Interval(double period, TimeKind kind) { return MakeTimer(period, period, true, kind); }
+Stream<std::int64_t> Timer(double due, TimeKind kind)
+{
+    return MakeTimer(due, 0, false, kind);
+}
+Stream<std::int64_t> Timer(double due, double period, TimeKind kind)
+{
+    return MakeTimer(due, period, true, kind);
+}
+Stream<std::int64_t> Interval(double period, TimeKind kind)
+{
+    return MakeTimer(period, period, true, kind);
+}
 
 } // namespace Timers
 } // namespace Engine

@@ -61,27 +61,28 @@ Stream<T> Stream<T>::Delay(double seconds, TimeKind kind) const
                 s->Queue.push_back(Pending{Time::Of(kind) + seconds, v});
         });
         auto& pass = detail::TimerPass();
-        state->Pass = Subscription(detail::RefPtr<detail::SubscriptionSource>(&pass), pass.Add([weak, kind](const Unit&) {
-            auto s = weak.lock();
-            if (!s)
-                return;
-            const double now = Time::Of(kind);
-            while (!s->Ended && s->Head < s->Queue.size() && s->Queue[s->Head].Due <= now)
-            {
-                const T value = s->Queue[s->Head++].Value;
-                s->Out(value);
-            }
-            if (s->Head == s->Queue.size())
-            {
-                s->Queue.clear();
-                s->Head = 0;
-            }
-            else if (s->Head > 32 && s->Head * 2 > s->Queue.size())
-            {
-                s->Queue.erase(s->Queue.begin(), s->Queue.begin() + static_cast<std::ptrdiff_t>(s->Head));
-                s->Head = 0;
-            }
-        }));
+        state->Pass = Subscription(
+            detail::RefPtr<detail::SubscriptionSource>(&pass), pass.Add([weak, kind](const Unit&) {
+                auto s = weak.lock();
+                if (!s)
+                    return;
+                const double now = Time::Of(kind);
+                while (!s->Ended && s->Head < s->Queue.size() && s->Queue[s->Head].Due <= now)
+                {
+                    const T value = s->Queue[s->Head++].Value;
+                    s->Out(value);
+                }
+                if (s->Head == s->Queue.size())
+                {
+                    s->Queue.clear();
+                    s->Head = 0;
+                }
+                else if (s->Head > 32 && s->Head * 2 > s->Queue.size())
+                {
+                    s->Queue.erase(s->Queue.begin(), s->Queue.begin() + static_cast<std::ptrdiff_t>(s->Head));
+                    s->Head = 0;
+                }
+            }));
         return Subscription::FromCallback([state] {
             state->Ended = true;
             state->Input.Dispose();

@@ -3,7 +3,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 
-
 namespace Engine {
 
 PointerEventData PointerSurface::Next(glm::vec2 position)

@@ -8,10 +8,22 @@
 
 namespace Vantor::Utilities {
 
-inline std::string ToLogText(std::nullptr_t) { return {}; }
-inline std::string ToLogText(const char* text) { return text ? std::string(text) : std::string(); }
-inline std::string ToLogText(std::string_view text) { return std::string(text); }
-inline std::string ToLogText(const std::string& text) { return text; }
+inline std::string ToLogText(std::nullptr_t)
+{
+    return {};
+}
+inline std::string ToLogText(const char* text)
+{
+    return text ? std::string(text) : std::string();
+}
+inline std::string ToLogText(std::string_view text)
+{
+    return std::string(text);
+}
+inline std::string ToLogText(const std::string& text)
+{
+    return text;
+}
 
 template <class T>
 std::string ToLogText(const T& value)

@@ -20,8 +20,7 @@ void MBWithLog::Write(Engine::LogLevel level, const std::string& message) const
     try
     {
         Engine::Log::Write(level, text, &GetSceneObject());
-    }
-    catch (...)
+    } catch (...)
     {
         // The entry could not carry its context: send the same text without one.
         Engine::Log::Write(level, text);
@@ -33,7 +32,8 @@ std::string MBSystemWithLog::GetPrefix(const Engine::SceneObject& go) const
     return "<b>[" + ClassName() + ", " + go.Name() + "]:</b> ";
 }
 
-void MBSystemWithLog::EWrite(Engine::LogLevel level, const std::string& message, const Engine::Behaviour& o) const
+void MBSystemWithLog::EWrite(Engine::LogLevel level, const std::string& message,
+                             const Engine::Behaviour& o) const
 {
     const Engine::SceneObject& go = o.GetSceneObject();
     Engine::Log::Write(level, GetPrefix(go) + message, &go);

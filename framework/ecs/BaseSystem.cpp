@@ -13,8 +13,8 @@ void BaseSystem::OnCreate()
 {
     const SystemDeclarations declarations = SystemDeclarations::Of(typeid(*this));
     for (const char* name : declarations.HiddenReactions)
-        LogError("Prohibited method declared! System = " + Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) +
-                 "; methodName = " + name);
+        LogError("Prohibited method declared! System = " +
+                 Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) + "; methodName = " + name);
     _initialized = false;
     for (const std::string& tag : declarations.Tags)
         if (std::find(_tags.begin(), _tags.end(), tag) == _tags.end())
@@ -95,7 +95,8 @@ void BaseSystem::CheckDependentSystems()
         return;
     for (const std::type_index& required : SystemDeclarations::Of(typeid(*this)).RequiredSystems)
         if (!container->CheckIfSystemEnabled(required))
-            LogError("Missing required system! EntitySystem = " + Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) +
+            LogError("Missing required system! EntitySystem = " +
+                     Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) +
                      "; requiredSystem = " + Engine::TypeRegistry::QualifiedNameOf(required));
 }
 

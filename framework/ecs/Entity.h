@@ -32,7 +32,8 @@ public:
     {
         return static_cast<T*>(FindComponent(typeid(T)));
     }
-    /// The existing component of class T, or a new one attached to the scene object (created and enabled at once).
+    /// The existing component of class T, or a new one attached to the scene object (created and enabled at
+    /// once).
     template <class T>
     T* AddEComponent()
     {

@@ -147,8 +147,8 @@ void OnEntitySystem::RemoveAffected(Entity* entity)
         _affectedIndex[_affectedEntities[i]] = i;
 }
 
-void SystemsEntityDisposableExtension::AddToEntityDisposable(Engine::Subscription disposable, OnEntitySystem* system,
-                                                             Entity* entity)
+void SystemsEntityDisposableExtension::AddToEntityDisposable(Engine::Subscription disposable,
+                                                             OnEntitySystem* system, Entity* entity)
 {
     if (!disposable.IsActive())
         throw std::invalid_argument("disposable");

@@ -100,7 +100,8 @@ struct SystemsEntityDisposableExtension
 {
     /// Puts `disposable` into the bag `system` keeps for `entity`. Throws std::invalid_argument naming
     /// "disposable", "system" or "entity" (tested in that order) when one is empty.
-    static void AddToEntityDisposable(Engine::Subscription disposable, OnEntitySystem* system, Entity* entity);
+    static void AddToEntityDisposable(Engine::Subscription disposable, OnEntitySystem* system,
+                                      Entity* entity);
 };
 
 } // namespace Vantor::Core::ECS

@@ -23,12 +23,12 @@ class BaseSystem;
 struct SystemDeclarations
 {
     bool RegisterAutomatically = false;
-    int AutomaticOrder = 0;                       ///< creation order among automatic systems (then by name)
+    int AutomaticOrder = 0; ///< creation order among automatic systems (then by name)
     std::vector<std::type_index> RequiredComponents; ///< OnEntitiesWithComponents
     std::vector<std::type_index> ExcludedComponents; ///< OnEntitiesWithoutComponents
-    std::vector<std::string> Tags;                 ///< SystemTags
-    std::vector<std::type_index> RequiredSystems;  ///< RequireAnotherSystems
-    std::vector<const char*> HiddenReactions;      ///< for the "Prohibited method declared!" report
+    std::vector<std::string> Tags;                   ///< SystemTags
+    std::vector<std::type_index> RequiredSystems;    ///< RequireAnotherSystems
+    std::vector<const char*> HiddenReactions;        ///< for the "Prohibited method declared!" report
 
     /// The declarations of `type` merged with those of its registered bases (bases first).
     static SystemDeclarations Of(std::type_index type);
@@ -93,8 +93,8 @@ SystemDeclarationBuilder<T> DeclareSystem(const char* qualifiedName)
 } // namespace Vantor::Core::ECS
 
 /// Registers system TYPE (derived from BASE) with its declarations.
-#define VANTOR_REGISTER_SYSTEM(TYPE, BASE, ...)                                                            \
-    namespace {                                                                                            \
-    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(vantorSystemRegistered_, __LINE__) =                 \
-        (::Vantor::Core::ECS::detail::DeclareSystem<TYPE, BASE>(#TYPE) __VA_ARGS__, true);                \
+#define VANTOR_REGISTER_SYSTEM(TYPE, BASE, ...)                                                              \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(vantorSystemRegistered_, __LINE__) =                    \
+        (::Vantor::Core::ECS::detail::DeclareSystem<TYPE, BASE>(#TYPE) __VA_ARGS__, true);                   \
     }

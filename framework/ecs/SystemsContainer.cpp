@@ -17,7 +17,8 @@ void SystemsContainer::AddSystemToCatalog(BaseSystem* system, std::type_index sy
     if (CheckIfSystemCataloged(systemType))
     {
         Engine::Log::Error("[SystemsContainer]: Couldn't add system to catalog " +
-                           Engine::TypeRegistry::QualifiedNameOf(systemType) + " -> " + system->GetSceneObject().Name() +
+                           Engine::TypeRegistry::QualifiedNameOf(systemType) + " -> " +
+                           system->GetSceneObject().Name() +
                            "! Another instance of this system is already added.");
         return;
     }
@@ -125,7 +126,8 @@ Engine::AsyncTask<> SystemsContainer::SystemInitializationAwaiter(std::type_inde
     BaseSystem* s = Find(systemType);
     if (!s)
     {
-        Engine::Log::Error("System " + Engine::TypeRegistry::QualifiedNameOf(systemType) + " is not cataloged.");
+        Engine::Log::Error("System " + Engine::TypeRegistry::QualifiedNameOf(systemType) +
+                           " is not cataloged.");
         co_return;
     }
     co_await WaitInitialized(Engine::Handle<BaseSystem>(s));

@@ -11,10 +11,12 @@ namespace Twirlo {
 
 struct Events
 {
-    static inline const Engine::EventChannel<> RoundStarted{};          ///< a round was launched
-    static inline const Engine::EventChannel<bool> RoundFinished{};     ///< after the finish operation; true = won
-    static inline const Engine::EventChannel<> WinConditionReached{};   ///< the coil completed its step onto the finish
-    static inline const Engine::EventChannel<> LoseConditionReached{};  ///< one second after the coil exploded
+    static inline const Engine::EventChannel<> RoundStarted{}; ///< a round was launched
+    static inline const Engine::EventChannel<bool>
+        RoundFinished{}; ///< after the finish operation; true = won
+    static inline const Engine::EventChannel<>
+        WinConditionReached{}; ///< the coil completed its step onto the finish
+    static inline const Engine::EventChannel<> LoseConditionReached{}; ///< one second after the coil exploded
 };
 
 } // namespace Twirlo

@@ -28,7 +28,8 @@ std::optional<Engine::AnimationCurve> Curves::GetPreset(CurveType type)
         if (!curves)
         {
             // The table stays unbuilt: the next call tries again.
-            Engine::Log::Error("[Curves]: Couldn't initialize values! No instance of CurvesConfig found in project.");
+            Engine::Log::Error(
+                "[Curves]: Couldn't initialize values! No instance of CurvesConfig found in project.");
             return std::nullopt;
         }
         table = curves->CurvePresets;

@@ -1,9 +1,9 @@
 // MData: the player's settings and progress, kept in the player's store.
 //
 // Start-up loads every persisted value (or its default) and from then on writes each change to the store at
-// once. Persisted: SoundEnabled, VibrationEnabled (default true), Level, Money, TutorialCompleted, GamesPlayed,
-// RoundsPlayed, WinsInARow, LosesInARow, under their own names. LevelIndicator is not persisted: it starts as
-// the loaded Level.
+// once. Persisted: SoundEnabled, VibrationEnabled (default true), Level, Money, TutorialCompleted,
+// GamesPlayed, RoundsPlayed, WinsInARow, LosesInARow, under their own names. LevelIndicator is not persisted:
+// it starts as the loaded Level.
 #pragma once
 
 #include "engine/reactive/ObservableValue.h"

@@ -1,13 +1,12 @@
 // The game executable as a user runs it: options, headless runs and bad game data.
 #include "tests/support/CommandRunner.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,8 +18,10 @@ using EngineTest::RunResult;
 /// Runs the game with `arguments`; progress goes to a throwaway data folder, never the user's own.
 RunResult RunTwirlo(const std::string& arguments)
 {
-    const auto dataDir = std::filesystem::temp_directory_path() / ("twirlo-cli-data-" + std::to_string(::getpid()));
-    RunResult result = EngineTest::RunCommand(TWIRLO_EXECUTABLE, "--data-dir '" + dataDir.string() + "' " + arguments);
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-data-" + std::to_string(::getpid()));
+    RunResult result =
+        EngineTest::RunCommand(TWIRLO_EXECUTABLE, "--data-dir '" + dataDir.string() + "' " + arguments);
     std::error_code ignored;
     std::filesystem::remove_all(dataDir, ignored);
     return result;
@@ -87,7 +88,9 @@ TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)
         {"syntax error", "{\"name\": \"Boot\", \"objects\": [ {\"name\": } ] }", "scenes/Boot.json"},
         {"bad field", "{\"name\": \"Boot\", \"objects\": [ {\"name\": \"a\", \"position\": [1, 2]} ] }",
          "/objects/0/position"},
-        {"unknown behaviour", "{\"name\": \"Boot\", \"objects\": [ {\"name\": \"a\", \"behaviours\": [ {\"type\": \"NoSuchType\"} ]} ] }",
+        {"unknown behaviour",
+         "{\"name\": \"Boot\", \"objects\": [ {\"name\": \"a\", \"behaviours\": [ {\"type\": \"NoSuchType\"} "
+         "]} ] }",
          "/objects/0/behaviours/0/type"},
     };
     for (const auto& c : cases)
@@ -100,6 +103,7 @@ TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)
         EXPECT_NE(r.ExitCode, 0) << c.Name << "\n" << r.Output;
         EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << c.Name << "\n" << r.Output;
         EXPECT_EQ(r.Output.find("Segmentation"), std::string::npos) << c.Name;
-        EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 1) << "one clear error line\n" << r.Output;
+        EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 1) << "one clear error line\n"
+                                                                         << r.Output;
     }
 }

@@ -5,7 +5,6 @@
 #include "engine/core/Log.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +25,9 @@ public:
     LogRecorder()
     {
         Engine::Log::SetConsoleOutput(false);
-        _id = Engine::Log::AddListener(
-            [this](const Engine::LogEntry& e) { Entries.push_back({e.Level, std::string(e.Text), e.Context}); });
+        _id = Engine::Log::AddListener([this](const Engine::LogEntry& e) {
+            Entries.push_back({e.Level, std::string(e.Text), e.Context});
+        });
     }
     ~LogRecorder()
     {

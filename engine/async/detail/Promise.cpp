@@ -22,16 +22,13 @@ void ReportUnhandled(const std::exception_ptr& error)
     try
     {
         std::rethrow_exception(error);
-    }
-    catch (const OperationCanceled&)
+    } catch (const OperationCanceled&)
     {
         // Cancellation ends a flow quietly.
-    }
-    catch (const std::exception& e)
+    } catch (const std::exception& e)
     {
         Log::Error(std::string("Unhandled exception in an asynchronous task: ") + e.what());
-    }
-    catch (...)
+    } catch (...)
     {
         Log::Error("Unhandled exception of unknown type in an asynchronous task.");
     }

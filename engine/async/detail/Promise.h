@@ -97,7 +97,8 @@ private:
             _owner = Handle<Object>(static_cast<const Object*>(&first));
             _hasOwner = true;
         }
-        else if constexpr (std::is_pointer_v<D> && std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
+        else if constexpr (std::is_pointer_v<D> &&
+                           std::is_base_of_v<Object, std::remove_cv_t<std::remove_pointer_t<D>>>)
         {
             if (first)
             {

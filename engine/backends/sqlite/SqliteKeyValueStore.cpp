@@ -2,12 +2,11 @@
 
 #include "engine/core/Log.h"
 
-#include <sqlite3.h>
-#include <sys/stat.h>
-
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -61,7 +60,9 @@ struct FileIdentity
 
 std::optional<FileIdentity> IdentityOf(const fs::path& file)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;
     return FileIdentity{st.st_dev, st.st_ino};
@@ -117,8 +118,8 @@ fs::path MoveAside(const fs::path& file)
 
     fs::rename(file, aside, ec);
     if (ec)
-        throw KeyValueStoreError("the damaged player data \"" + file.string() + "\" could not be moved to \"" +
-                                 aside.string() + "\": " + ec.message());
+        throw KeyValueStoreError("the damaged player data \"" + file.string() +
+                                 "\" could not be moved to \"" + aside.string() + "\": " + ec.message());
     for (const char* suffix : kCompanionSuffixes)
     {
         const fs::path companion = file.string() + suffix;
@@ -168,8 +169,7 @@ public:
             c->ChooseJournal();
             if (fresh)
                 c->CreateSchema();
-        }
-        catch (DamagedFile& damage)
+        } catch (DamagedFile& damage)
         {
             // Moved while still open: closing a connection to a damaged file may delete its -wal, which can
             // hold the latest writes; after the move it finds nothing to delete under the old name.
@@ -283,14 +283,14 @@ private:
         const auto objects = Column("SELECT count(*) FROM sqlite_schema", "can't read its schema");
         if (objects == std::vector<std::string>{"0"} && version == std::vector<std::string>{"0"})
             return true;
-        const auto tables =
-            Column("SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
-                   "can't read its schema");
+        const auto tables = Column(
+            "SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'",
+            "can't read its schema");
         const auto sql = Column("SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'entries'",
                                 "can't read its schema");
         if (version != std::vector<std::string>{std::to_string(kSchemaVersion)})
-            throw DamagedFile("schema version " + (version.empty() ? std::string("?") : version[0]) + ", expected " +
-                              std::to_string(kSchemaVersion));
+            throw DamagedFile("schema version " + (version.empty() ? std::string("?") : version[0]) +
+                              ", expected " + std::to_string(kSchemaVersion));
         if (tables != std::vector<std::string>{"entries"} || sql != std::vector<std::string>{kCreateEntries})
             throw DamagedFile("unexpected schema");
         return false;
@@ -300,14 +300,16 @@ private:
     {
         ExecOrFail("BEGIN IMMEDIATE", "can't create its table");
         ExecOrFail(kCreateEntries, "can't create its table");
-        ExecOrFail(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "can't set its version");
+        ExecOrFail(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(),
+                   "can't set its version");
         ExecOrFail("COMMIT", "can't create its table");
     }
 
     void Load(EntryMap& entries)
     {
         Statement st;
-        if (const int rc = st.Prepare(_db, "SELECT key, kind, int_value, float_value, text_value FROM entries");
+        if (const int rc =
+                st.Prepare(_db, "SELECT key, kind, int_value, float_value, text_value FROM entries");
             rc != SQLITE_OK)
             Fail(rc, "can't read it");
         sqlite3_stmt* s = st.Get();
@@ -329,15 +331,17 @@ private:
             if (key.empty() || key.find('\0') != std::string::npos)
                 throw DamagedFile("an entry has an invalid key");
             if (kind == 1 && typeOf(2) == SQLITE_INTEGER && others)
-                entries.insert_or_assign(std::move(key), Value(std::in_place_type<std::int64_t>, sqlite3_column_int64(s, 2)));
+                entries.insert_or_assign(std::move(key),
+                                         Value(std::in_place_type<std::int64_t>, sqlite3_column_int64(s, 2)));
             else if (kind == 2 && typeOf(3) == SQLITE_FLOAT && others)
-                entries.insert_or_assign(std::move(key), Value(std::in_place_type<double>, sqlite3_column_double(s, 3)));
+                entries.insert_or_assign(std::move(key),
+                                         Value(std::in_place_type<double>, sqlite3_column_double(s, 3)));
             else if (kind == 3 && typeOf(4) == SQLITE_TEXT && others)
             {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 4));
-                entries.insert_or_assign(
-                    std::move(key), Value(std::in_place_type<std::string>, text ? text : "",
-                                          static_cast<std::size_t>(sqlite3_column_bytes(s, 4))));
+                entries.insert_or_assign(std::move(key),
+                                         Value(std::in_place_type<std::string>, text ? text : "",
+                                               static_cast<std::size_t>(sqlite3_column_bytes(s, 4))));
             }
             else
                 throw DamagedFile("the entry \"" + key + "\" does not match its kind");
@@ -351,8 +355,9 @@ private:
         _upsert = std::make_unique<Statement>();
         _delete = std::make_unique<Statement>();
         _deleteAll = std::make_unique<Statement>();
-        int rc = _upsert->Prepare(_db, "INSERT OR REPLACE INTO entries (key, kind, int_value, float_value, text_value) "
-                                       "VALUES (?1, ?2, ?3, ?4, ?5)");
+        int rc = _upsert->Prepare(
+            _db, "INSERT OR REPLACE INTO entries (key, kind, int_value, float_value, text_value) "
+                 "VALUES (?1, ?2, ?3, ?4, ?5)");
         if (rc == SQLITE_OK)
             rc = _delete->Prepare(_db, "DELETE FROM entries WHERE key = ?1");
         if (rc == SQLITE_OK)
@@ -405,7 +410,8 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The store
 
-SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<Connection> connection, EntryMap entries)
+SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<Connection> connection,
+                                         EntryMap entries)
     : _file(std::move(file)), _connection(std::move(connection)), _entries(std::move(entries))
 {
 }
@@ -422,10 +428,12 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& d
     const fs::path file = directory / FileName;
     EntryMap entries;
     auto connection = OpenFile(file, entries);
-    return std::unique_ptr<SqliteKeyValueStore>(new SqliteKeyValueStore(file, std::move(connection), std::move(entries)));
+    return std::unique_ptr<SqliteKeyValueStore>(
+        new SqliteKeyValueStore(file, std::move(connection), std::move(entries)));
 }
 
-std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(const fs::path& file, EntryMap& entries)
+std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(const fs::path& file,
+                                                                               EntryMap& entries)
 {
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
@@ -435,20 +443,19 @@ std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(c
     try
     {
         return Connection::Open(file, entries);
-    }
-    catch (const DamagedFile& damage)
+    } catch (const DamagedFile& damage)
     {
-        Log::Error("Player data \"" + file.string() + "\" is damaged (" + damage.what() + "); moved it to \"" +
-                   damage.Aside.string() + "\" and starting from defaults.");
+        Log::Error("Player data \"" + file.string() + "\" is damaged (" + damage.what() +
+                   "); moved it to \"" + damage.Aside.string() + "\" and starting from defaults.");
     }
     entries.clear();
     try
     {
         return Connection::Open(file, entries);
-    }
-    catch (const DamagedFile& damage)
+    } catch (const DamagedFile& damage)
     {
-        throw KeyValueStoreError("a new player data file \"" + file.string() + "\" is unusable: " + damage.what());
+        throw KeyValueStoreError("a new player data file \"" + file.string() +
+                                 "\" is unusable: " + damage.what());
     }
 }
 
@@ -507,16 +514,17 @@ bool SqliteKeyValueStore::EnsureConnection()
     try
     {
         _connection = OpenFile(_file, found);
-    }
-    catch (const KeyValueStoreError& e)
+    } catch (const KeyValueStoreError& e)
     {
-        ReportFailure(kFailureCannotOpen,
-                      (removed ? "the file was removed while the game ran and can't be created again: " : "") +
-                          std::string(e.what()));
+        ReportFailure(
+            kFailureCannotOpen,
+            (removed ? "the file was removed while the game ran and can't be created again: " : "") +
+                std::string(e.what()));
         return false;
     }
     if (removed && _reportedFailures.insert(kFailureFileGone).second)
-        Log::Error("Player data \"" + _file.string() + "\" was removed or replaced while the game ran; writing it "
+        Log::Error("Player data \"" + _file.string() +
+                   "\" was removed or replaced while the game ran; writing it "
                    "again from the values in memory.");
     _clearPending = true;
     _dirty.clear();
@@ -542,8 +550,9 @@ void SqliteKeyValueStore::ReportFailure(int kind, const std::string& what)
 {
     if (!_reportedFailures.insert(kind).second)
         return;
-    Log::Error("Couldn't save player data to \"" + _file.string() + "\": " + what +
-               ". What was set stays in memory for this run; saving is retried on every change and on Flush.");
+    Log::Error(
+        "Couldn't save player data to \"" + _file.string() + "\": " + what +
+        ". What was set stays in memory for this run; saving is retried on every change and on Flush.");
 }
 
 } // namespace Engine

@@ -1,7 +1,8 @@
 // SqliteKeyValueStore: the player's entries in the SQLite database "player.db" of a data directory.
 //
 // The file holds one table (docs/data-formats.md, "Player data store"):
-//   entries(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, int_value INTEGER, float_value REAL, text_value TEXT)
+//   entries(key TEXT PRIMARY KEY, kind INTEGER NOT NULL, int_value INTEGER, float_value REAL, text_value
+//   TEXT)
 // with kind 1 = integer (int_value), 2 = float (float_value), 3 = text (text_value); the other two value
 // columns are NULL. PRAGMA user_version is 1.
 //

@@ -22,7 +22,8 @@ void ManagersContainer::Register(std::type_index type, Manager<void>* manager)
     if (Find(type))
     {
         Engine::Log::Error("[ManagersContainer]: Couldn't register manager " + FullName(type) + " -> " +
-                           manager->GetSceneObject().Name() + "! Another instance of this manager is already registered.");
+                           manager->GetSceneObject().Name() +
+                           "! Another instance of this manager is already registered.");
         return;
     }
     _registeredManagers[type] = Engine::Handle<Manager<void>>(manager);
@@ -57,14 +58,14 @@ Engine::AsyncTask<Manager<void>*> ManagersContainer::ResolveAsync(std::type_inde
     try
     {
         result = (co_await Engine::FirstValue(registered, timeout.Token())).Target;
-    }
-    catch (const Engine::OperationCanceled&)
+    } catch (const Engine::OperationCanceled&)
     {
         timedOut = true;
     }
     timeout.Dispose();
     if (timedOut)
-        Engine::Log::Error("[ManagersContainer]: Awaiting for " + FullName(managerType) + " Manager timed out!");
+        Engine::Log::Error("[ManagersContainer]: Awaiting for " + FullName(managerType) +
+                           " Manager timed out!");
     co_return result;
 }
 

@@ -56,7 +56,10 @@ public:
 
     void AddManagerToCatalog(std::type_index managerType);
     void RemoveManagerFromCatalog(std::type_index managerType);
-    const std::vector<std::type_index>& CatalogedManagerTypes() const noexcept { return _catalogedManagersTypes; }
+    const std::vector<std::type_index>& CatalogedManagerTypes() const noexcept
+    {
+        return _catalogedManagersTypes;
+    }
 
     /// Completes when every catalogued manager has registered or timed out.
     Engine::AsyncTask<> AllManagersRegistrationAwaiter();

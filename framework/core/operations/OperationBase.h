@@ -44,7 +44,8 @@ public:
     {
         if (!args.has_value() || args.type() != typeid(T))
         {
-            Engine::Log::Error("[Operations]: operation " + Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) +
+            Engine::Log::Error("[Operations]: operation " +
+                               Engine::TypeRegistry::QualifiedNameOf(typeid(*this)) +
                                " called with incorrect arguments");
             co_return;
         }

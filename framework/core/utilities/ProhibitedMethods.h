@@ -15,29 +15,30 @@
 #include <vector>
 
 /// True when T declares a method named NAME itself, rather than inheriting BASE's.
-#define VANTOR_HIDES_REACTION(T, BASE, NAME)                                                               \
-    ([]() constexpr {                                                                                      \
-        if constexpr (requires { &T::NAME; })                                                              \
-            return !std::is_same_v<decltype(&T::NAME), decltype(&BASE::NAME)>;                             \
-        else                                                                                               \
-            return true; /* overloaded or private in T: declared there */                                 \
+#define VANTOR_HIDES_REACTION(T, BASE, NAME)                                                                 \
+    ([]() constexpr {                                                                                        \
+        if constexpr (requires { &T::NAME; })                                                                \
+            return !std::is_same_v<decltype(&T::NAME), decltype(&BASE::NAME)>;                               \
+        else                                                                                                 \
+            return true; /* overloaded or private in T: declared there */                                    \
     }())
 
-/// The names of the five lifecycle reactions T hides: first frame, creation, enabling, disabling, destruction.
-#define VANTOR_HIDDEN_LIFECYCLE_REACTIONS(T, BASE)                                                         \
-    ::Vantor::Utilities::NamesWhere({{"OnFirstFrame", VANTOR_HIDES_REACTION(T, BASE, OnFirstFrame)},        \
-                                     {"OnCreate", VANTOR_HIDES_REACTION(T, BASE, OnCreate)},                \
-                                     {"OnEnable", VANTOR_HIDES_REACTION(T, BASE, OnEnable)},                \
-                                     {"OnDisable", VANTOR_HIDES_REACTION(T, BASE, OnDisable)},              \
+/// The names of the five lifecycle reactions T hides: first frame, creation, enabling, disabling,
+/// destruction.
+#define VANTOR_HIDDEN_LIFECYCLE_REACTIONS(T, BASE)                                                           \
+    ::Vantor::Utilities::NamesWhere({{"OnFirstFrame", VANTOR_HIDES_REACTION(T, BASE, OnFirstFrame)},         \
+                                     {"OnCreate", VANTOR_HIDES_REACTION(T, BASE, OnCreate)},                 \
+                                     {"OnEnable", VANTOR_HIDES_REACTION(T, BASE, OnEnable)},                 \
+                                     {"OnDisable", VANTOR_HIDES_REACTION(T, BASE, OnDisable)},               \
                                      {"OnDestroy", VANTOR_HIDES_REACTION(T, BASE, OnDestroy)}})
 
 /// The names of all eight reactions T hides: the five lifecycle ones and the three ticks.
-#define VANTOR_HIDDEN_REACTIONS(T, BASE)                                                                   \
-    ::Vantor::Utilities::Concat(VANTOR_HIDDEN_LIFECYCLE_REACTIONS(T, BASE),                               \
-                                ::Vantor::Utilities::NamesWhere(                                           \
-                                    {{"OnTick", VANTOR_HIDES_REACTION(T, BASE, OnTick)},                    \
-                                     {"OnLateTick", VANTOR_HIDES_REACTION(T, BASE, OnLateTick)},            \
-                                     {"OnPhysicsTick", VANTOR_HIDES_REACTION(T, BASE, OnPhysicsTick)}}))
+#define VANTOR_HIDDEN_REACTIONS(T, BASE)                                                                     \
+    ::Vantor::Utilities::Concat(                                                                             \
+        VANTOR_HIDDEN_LIFECYCLE_REACTIONS(T, BASE),                                                          \
+        ::Vantor::Utilities::NamesWhere({{"OnTick", VANTOR_HIDES_REACTION(T, BASE, OnTick)},                 \
+                                         {"OnLateTick", VANTOR_HIDES_REACTION(T, BASE, OnLateTick)},         \
+                                         {"OnPhysicsTick", VANTOR_HIDES_REACTION(T, BASE, OnPhysicsTick)}}))
 
 namespace Vantor::Utilities {
 

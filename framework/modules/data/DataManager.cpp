@@ -25,7 +25,8 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 /// The local zone's offset from UTC, in ticks, at the UTC moment `utcTicks`.
 std::int64_t LocalOffsetAt(std::int64_t utcTicks)
 {
-    const std::time_t seconds = static_cast<std::time_t>(FloorDiv(utcTicks - DateTime::UnixEpochTicks, DateTime::TicksPerSecond));
+    const std::time_t seconds =
+        static_cast<std::time_t>(FloorDiv(utcTicks - DateTime::UnixEpochTicks, DateTime::TicksPerSecond));
     std::tm tm{};
     if (!localtime_r(&seconds, &tm))
         return 0;
@@ -50,7 +51,8 @@ std::int64_t Clamp(std::int64_t ticks)
 DateTime::DateTime(std::int64_t ticks, Kind kind) : _ticks(ticks), _kind(kind)
 {
     if (ticks < 0 || ticks > MaxTicks)
-        throw std::out_of_range("DateTime: " + std::to_string(ticks) + " ticks is outside 0001-01-01..9999-12-31");
+        throw std::out_of_range("DateTime: " + std::to_string(ticks) +
+                                " ticks is outside 0001-01-01..9999-12-31");
     if (kind != Kind::Unspecified && kind != Kind::Utc && kind != Kind::Local)
         throw std::out_of_range("DateTime: unknown kind " + std::to_string(static_cast<int>(kind)));
 }
@@ -70,7 +72,8 @@ system_clock::time_point DateTime::ToTimePoint() const
     const TickDuration sinceEpoch(utc - UnixEpochTicks);
     if (sinceEpoch > std::chrono::duration_cast<TickDuration>(system_clock::duration::max()) ||
         sinceEpoch < std::chrono::duration_cast<TickDuration>(system_clock::duration::min()))
-        throw std::out_of_range("DateTime: " + std::to_string(_ticks) + " ticks is outside the system clock's range");
+        throw std::out_of_range("DateTime: " + std::to_string(_ticks) +
+                                " ticks is outside the system clock's range");
     return system_clock::time_point(std::chrono::duration_cast<system_clock::duration>(sinceEpoch));
 }
 
@@ -133,13 +136,14 @@ namespace detail {
 
 void LogUnreadableSerializable(const std::string& key, const Engine::Object* context)
 {
-    Engine::Log::Error("[DataManager]: couldn't get correct data for serializable from key \"" + key + "\"", context);
+    Engine::Log::Error("[DataManager]: couldn't get correct data for serializable from key \"" + key + "\"",
+                       context);
 }
 
 void LogUnreadable(const std::string& key, const char* what, const Engine::Object* context)
 {
-    Engine::Log::Error("[DataManager]: couldn't get correct " + std::string(what) + " from key \"" + key + "\"",
-                       context);
+    Engine::Log::Error(
+        "[DataManager]: couldn't get correct " + std::string(what) + " from key \"" + key + "\"", context);
 }
 
 DateTime ReadDateTime(const Engine::KeyValueStore& store, const std::string& key, const DateTime& fallback,

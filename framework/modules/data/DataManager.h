@@ -25,11 +25,10 @@
 #include "engine/reactive/ObservableValue.h"
 #include "framework/core/managers/Manager.h"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -151,8 +150,7 @@ protected:
             const nlohmann::json json = nlohmann::json::parse(store.GetString(key));
             if (json.is_object())
                 return json.template get<U>();
-        }
-        catch (const std::exception&)
+        } catch (const std::exception&)
         {
             // reported below, like any other entry that does not hold a U
         }
@@ -182,7 +180,8 @@ protected:
         Store().SetString(key, detail::DateTimeText(value));
     }
 
-    void BindIntRP(Engine::ObservableValue<int>& value, const std::string& key, int noKeyValue, bool saveOnChange)
+    void BindIntRP(Engine::ObservableValue<int>& value, const std::string& key, int noKeyValue,
+                   bool saveOnChange)
     {
         Bind(value, GetIntFromPrefs(key, noKeyValue), key, saveOnChange, &DataManager::SetIntToPrefs);
     }
@@ -191,7 +190,8 @@ protected:
     {
         Bind(value, GetFloatFromPrefs(key, noKeyValue), key, saveOnChange, &DataManager::SetFloatToPrefs);
     }
-    void BindBoolRP(Engine::ObservableValue<bool>& value, const std::string& key, bool noKeyValue, bool saveOnChange)
+    void BindBoolRP(Engine::ObservableValue<bool>& value, const std::string& key, bool noKeyValue,
+                    bool saveOnChange)
     {
         Bind(value, GetBoolFromPrefs(key, noKeyValue), key, saveOnChange, &DataManager::SetBoolToPrefs);
     }
@@ -200,17 +200,19 @@ protected:
     {
         Bind(value, GetStringFromPrefs(key, noKeyValue), key, saveOnChange, &DataManager::SetStringToPrefs);
     }
-    void BindDateTimeRP(Engine::ObservableValue<DateTime>& value, const std::string& key, const DateTime& noKeyValue,
-                        bool saveOnChange)
+    void BindDateTimeRP(Engine::ObservableValue<DateTime>& value, const std::string& key,
+                        const DateTime& noKeyValue, bool saveOnChange)
     {
-        Bind(value, GetDateTimeFromPrefs(key, noKeyValue), key, saveOnChange, &DataManager::SetDateTimeToPrefs);
+        Bind(value, GetDateTimeFromPrefs(key, noKeyValue), key, saveOnChange,
+             &DataManager::SetDateTimeToPrefs);
     }
 
 private:
     static Engine::KeyValueStore& Store() { return Engine::KeyValueStore::Current(); }
 
     template <class X, class Setter>
-    void Bind(Engine::ObservableValue<X>& value, X loaded, const std::string& key, bool saveOnChange, Setter set)
+    void Bind(Engine::ObservableValue<X>& value, X loaded, const std::string& key, bool saveOnChange,
+              Setter set)
     {
         value = std::move(loaded);
         value

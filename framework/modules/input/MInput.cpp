@@ -57,7 +57,8 @@ bool MInput::CheckSettings() const
     const auto nonNegative = [&](const char* name, float value) {
         if (!(value >= 0.0f) || !std::isfinite(value))
         {
-            LogError(std::string(name) + " must be a finite number of at least 0, got " + std::to_string(value));
+            LogError(std::string(name) + " must be a finite number of at least 0, got " +
+                     std::to_string(value));
             ok = false;
         }
     };
@@ -85,7 +86,8 @@ bool MInput::CheckSettings() const
 
 float MInput::ScaledToScreen(float distance)
 {
-    const double pixels = static_cast<double>(Engine::Screen::Width()) * static_cast<double>(Engine::Screen::Height());
+    const double pixels =
+        static_cast<double>(Engine::Screen::Width()) * static_cast<double>(Engine::Screen::Height());
     return static_cast<float>(static_cast<double>(distance) / kReferencePixelCount * pixels);
 }
 
@@ -293,7 +295,8 @@ void MInput::BindJoystickInput()
                 StaticJoystickInputStartPoint = _staticAnchor;
             })
             .AddTo(LifetimeDisposables);
-        surface.OnBeginDrag.Subscribe([this] { StaticJoystickInputActive = true; }).AddTo(LifetimeDisposables);
+        surface.OnBeginDrag.Subscribe([this] { StaticJoystickInputActive = true; })
+            .AddTo(LifetimeDisposables);
         surface.OnEndDrag.Subscribe([this] { StaticJoystickInputActive = false; }).AddTo(LifetimeDisposables);
     }
 
@@ -322,7 +325,8 @@ void MInput::BindPointerMovementInput()
                 .AddTo(_absenceOfPointerMovementDisposable);
         })
         .AddTo(LifetimeDisposables);
-    surface.OnRelease.Subscribe([this] { CurrentPointerMovement = glm::vec2(0.0f); }).AddTo(LifetimeDisposables);
+    surface.OnRelease.Subscribe([this] { CurrentPointerMovement = glm::vec2(0.0f); })
+        .AddTo(LifetimeDisposables);
 }
 
 void MInput::BindDragDirectionalInput()
@@ -349,7 +353,8 @@ void MInput::BindDragDirectionalInput()
     surface.OnDrag
         .Subscribe([this](const Engine::PointerEventData& e) {
             _dynamicPointer = e.Position;
-            if (!_useSmoothAnchorMovement && glm::distance(_dynamicAnchor, _dynamicPointer) > _anchorMaxDistance)
+            if (!_useSmoothAnchorMovement &&
+                glm::distance(_dynamicAnchor, _dynamicPointer) > _anchorMaxDistance)
                 _dynamicAnchor = _dynamicPointer +
                                  glm::normalize(_dynamicAnchor - _dynamicPointer) * _anchorMaxDistance * 0.5f;
             DynamicJoystickInputStartPoint = _dynamicAnchor;
@@ -373,7 +378,8 @@ void MInput::BindDragDirectionalInput()
             })
             .AddTo(LifetimeDisposables);
 
-    surface.OnEndDrag.Subscribe([this] { CurrentDynamicJoystickInput = glm::vec2(0.0f); }).AddTo(LifetimeDisposables);
+    surface.OnEndDrag.Subscribe([this] { CurrentDynamicJoystickInput = glm::vec2(0.0f); })
+        .AddTo(LifetimeDisposables);
     surface.OnBeginDrag.Subscribe([this] { DynamicJoystickInputActive = true; }).AddTo(LifetimeDisposables);
     surface.OnEndDrag.Subscribe([this] { DynamicJoystickInputActive = false; }).AddTo(LifetimeDisposables);
 }
@@ -392,20 +398,21 @@ void MInput::BindOnDragEvents()
 } // namespace Vantor::Modules::Input
 
 using Vantor::Modules::Input::MInput;
-ENGINE_REGISTER_TYPE(Vantor::Modules::Input::MInput, Engine::Behaviour,
-                     .Field("_inputImage", &MInput::_inputImage)
-                         .Field("_dJoystickMinInputDistanceFromAnchor", &MInput::_dJoystickMinInputDistanceFromAnchor)
-                         .Field("_dJoystickMaxInputDistanceFromAnchor", &MInput::_dJoystickMaxInputDistanceFromAnchor)
-                         .Field("_anchorPointMaxDistance", &MInput::_anchorPointMaxDistance)
-                         .Field("_useSmoothAnchorMovement", &MInput::_useSmoothAnchorMovement)
-                         .Field("_anchorPointVelocity", &MInput::_anchorPointVelocity)
-                         .Field("_sJoystickMinInputDistanceFromAnchor", &MInput::_sJoystickMinInputDistanceFromAnchor)
-                         .Field("_sJoystickMaxInputDistanceFromAnchor", &MInput::_sJoystickMaxInputDistanceFromAnchor)
-                         .Field("_usePresetAnchorPosition", &MInput::_usePresetAnchorPosition)
-                         .Field("_presetAnchor", &MInput::_presetAnchor)
-                         .Field("_horizontalSwipeSensitivity", &MInput::_horizontalSwipeSensitivity)
-                         .Field("_verticalSwipeSensitivity", &MInput::_verticalSwipeSensitivity)
-                         .Field("_secondHorizontalSwipeSensitivity", &MInput::_secondHorizontalSwipeSensitivity)
-                         .Field("_secondVerticalSwipeSensitivity", &MInput::_secondVerticalSwipeSensitivity)
-                         .Field("_swipeResetDistance", &MInput::_swipeResetDistance)
-                         .Field("_pointerPositionTimeAgoTime", &MInput::_pointerPositionTimeAgoTime))
+ENGINE_REGISTER_TYPE(
+    Vantor::Modules::Input::MInput, Engine::Behaviour,
+    .Field("_inputImage", &MInput::_inputImage)
+        .Field("_dJoystickMinInputDistanceFromAnchor", &MInput::_dJoystickMinInputDistanceFromAnchor)
+        .Field("_dJoystickMaxInputDistanceFromAnchor", &MInput::_dJoystickMaxInputDistanceFromAnchor)
+        .Field("_anchorPointMaxDistance", &MInput::_anchorPointMaxDistance)
+        .Field("_useSmoothAnchorMovement", &MInput::_useSmoothAnchorMovement)
+        .Field("_anchorPointVelocity", &MInput::_anchorPointVelocity)
+        .Field("_sJoystickMinInputDistanceFromAnchor", &MInput::_sJoystickMinInputDistanceFromAnchor)
+        .Field("_sJoystickMaxInputDistanceFromAnchor", &MInput::_sJoystickMaxInputDistanceFromAnchor)
+        .Field("_usePresetAnchorPosition", &MInput::_usePresetAnchorPosition)
+        .Field("_presetAnchor", &MInput::_presetAnchor)
+        .Field("_horizontalSwipeSensitivity", &MInput::_horizontalSwipeSensitivity)
+        .Field("_verticalSwipeSensitivity", &MInput::_verticalSwipeSensitivity)
+        .Field("_secondHorizontalSwipeSensitivity", &MInput::_secondHorizontalSwipeSensitivity)
+        .Field("_secondVerticalSwipeSensitivity", &MInput::_secondVerticalSwipeSensitivity)
+        .Field("_swipeResetDistance", &MInput::_swipeResetDistance)
+        .Field("_pointerPositionTimeAgoTime", &MInput::_pointerPositionTimeAgoTime))

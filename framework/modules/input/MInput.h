@@ -13,8 +13,9 @@
 //
 //   Taps           every press: OnTap, OnTapWithPosition, then OnRightTap (x beyond half the width) or
 //                  OnLeftTap.
-//   Hold           OnHoldStarted and IsPressed on press; OnHoldReleased(seconds of game time held) on release.
-//   Movement       CurrentPointerMovement: the last drag step; back to zero 10 ms (real time) after the last
+//   Hold           OnHoldStarted and IsPressed on press; OnHoldReleased(seconds of game time held) on
+//   release. Movement       CurrentPointerMovement: the last drag step; back to zero 10 ms (real time) after
+//   the last
 //                  drag, and on release.
 //   Swipes         a drag that travels (1 − sensitivity) × width along one axis in one direction; reversing
 //                  restarts the count from the reversal point, and so does keeping within

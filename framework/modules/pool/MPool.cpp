@@ -33,4 +33,5 @@ void MPool::Despawn(Engine::Behaviour& target)
 
 } // namespace Vantor::Modules::Pool
 
-ENGINE_REGISTER_TYPE(Vantor::Modules::Pool::MPool, Engine::Behaviour, .Field("_pool", &Vantor::Modules::Pool::MPool::_pool))
+ENGINE_REGISTER_TYPE(Vantor::Modules::Pool::MPool, Engine::Behaviour,
+                     .Field("_pool", &Vantor::Modules::Pool::MPool::_pool))

@@ -12,18 +12,19 @@ public:
     Engine::Handle<Engine::ObjectPool> _pool; ///< the pool object in the scene (editor reference)
 
     Engine::Transform& Spawn(const Engine::ObjectTemplate& t) { return _pool->Spawn(t); }
-    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, const glm::vec3& position, const glm::quat& rotation)
+    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, const glm::vec3& position,
+                             const glm::quat& rotation)
     {
         return _pool->Spawn(t, position, rotation);
     }
-    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, const glm::vec3& position, const glm::quat& rotation,
-                             Engine::SceneObject* parent)
+    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, const glm::vec3& position,
+                             const glm::quat& rotation, Engine::SceneObject* parent)
     {
         return _pool->Spawn(t, position, rotation, parent);
     }
     /// Spawned with the default placement, then put under `parent` with the local position and rotation.
-    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, Engine::SceneObject* parent, const glm::vec3& localPosition,
-                             const glm::quat& localRotation);
+    Engine::Transform& Spawn(const Engine::ObjectTemplate& t, Engine::SceneObject* parent,
+                             const glm::vec3& localPosition, const glm::quat& localRotation);
 
     void Despawn(Engine::SceneObject& target) { _pool->Despawn(target); }
     /// Puts the component's object under the pool's own object, then returns it to the pool.

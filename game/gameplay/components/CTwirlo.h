@@ -14,7 +14,6 @@
 #include "game/gameplay/components/LinkColor.h"
 
 #include <glm/glm.hpp>
-
 #include <vector>
 
 namespace Twirlo::Components {
@@ -23,23 +22,23 @@ class CTwirlo final : public Vantor::Core::ECS::EntityComponent<CTwirlo>
 {
 public:
     // --- tuning (authored with the level) ---
-    float XVelocity = 2.0f;               ///< units/s: lead end lift and fall, following end, recovery
-    float YVelocity = 9.0f;               ///< units/s²: the lead end falls ½·YVelocity·t² after t seconds
-    float PerLinkHeight = 0.1f;           ///< standing height per active link
+    float XVelocity = 2.0f;     ///< units/s: lead end lift and fall, following end, recovery
+    float YVelocity = 9.0f;     ///< units/s²: the lead end falls ½·YVelocity·t² after t seconds
+    float PerLinkHeight = 0.1f; ///< standing height per active link
     float MaxDistanceBetweenLinks = 0.2f; ///< link spacing at full stretch
     int LinksLostOnCollision = 3;         ///< consumable links removed by one collision
     float BurstVelocity = 5.0f;           ///< units/s of the lead end during a burst
     float MinBurstAngle = 20.0f;          ///< exclusive window of the coil angle in which a press bursts
     float MaxBurstAngle = 160.0f;
     float AfterBurstAngleVelocity = 360.0f; ///< degrees/s back to vertical after a burst or landing
-    float LinksPerBurstSecond = 5.0f;     ///< consumable links spent per second of burst
+    float LinksPerBurstSecond = 5.0f;       ///< consumable links spent per second of burst
     Engine::Handle<Engine::SceneObject> End1;
     Engine::Handle<Engine::SceneObject> End2;
     Engine::Handle<Engine::SceneObject> CameraFocus;
     Engine::Handle<Engine::SceneObject> LinksParent;
 
     // --- run-time state ---
-    bool Reversed = false;        ///< false: End1 leads and End2 follows
+    bool Reversed = false; ///< false: End1 leads and End2 follows
     bool LeadFinishedStep = false;
     glm::vec3 LeadEndCPDir{0, -1, 0};
     glm::vec3 FollowingEndCPDir{0, 1, 0};
@@ -61,13 +60,13 @@ public:
     Engine::EventChannel<> StepStarted;
 
     // --- derived ---
-    glm::vec3 LeadEndPos() const;           ///< End2's position when Reversed, else End1's
+    glm::vec3 LeadEndPos() const; ///< End2's position when Reversed, else End1's
     void SetLeadEndPos(const glm::vec3& p);
-    glm::vec3 FollowingEndPos() const;      ///< End1's position when Reversed, else End2's
+    glm::vec3 FollowingEndPos() const; ///< End1's position when Reversed, else End2's
     void SetFollowingEndPos(const glm::vec3& p);
     float Height() const { return PerLinkHeight * static_cast<float>(ActiveLinks.size()); }
-    CTwirloLink* LeadLink() const;          ///< first active link when Reversed, else the last
-    CTwirloLink* LastLink() const;          ///< the opposite one
+    CTwirloLink* LeadLink() const; ///< first active link when Reversed, else the last
+    CTwirloLink* LastLink() const; ///< the opposite one
 
 protected:
     void OnComponentCreation() override;

@@ -4,10 +4,9 @@
 // depth axis about which every rotation is made. Angles are in degrees.
 #pragma once
 
-#include <glm/glm.hpp>
-
 #include <algorithm>
 #include <cmath>
+#include <glm/glm.hpp>
 
 namespace Twirlo::Geometry {
 

@@ -5,9 +5,8 @@
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/geometry/CoilGeometry.h"
 
-#include <glm/gtc/quaternion.hpp>
-
 #include <algorithm>
+#include <glm/gtc/quaternion.hpp>
 
 namespace Twirlo::Systems {
 
@@ -33,7 +32,9 @@ void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil)
     const glm::vec2 spControl = glm::vec2(f + d * Normalise(coil.FollowingEndCPDir));
     const glm::vec2 epControl = glm::vec2(l + d * Normalise(coil.LeadEndCPDir));
     const glm::vec2 ep(l);
-    auto point = [&](float t) { return glm::vec3(GetCubicBezierPoint(t, sp, spControl, epControl, ep), 0.0f); };
+    auto point = [&](float t) {
+        return glm::vec3(GetCubicBezierPoint(t, sp, spControl, epControl, ep), 0.0f);
+    };
 
     const std::size_t n = coil.ActiveLinks.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -67,7 +68,8 @@ void ESTwirloLinksPosAndRot::OnEntityRegistered(Vantor::Core::ECS::Entity* entit
     if (!coil)
         return;
     UpdateLinksPosAndDir(*coil);
-    AddToEntityDisposable(entity, Engine::Ticks::EveryFrame().Subscribe([coil] { UpdateLinksPosAndDir(*coil); }));
+    AddToEntityDisposable(entity,
+                          Engine::Ticks::EveryFrame().Subscribe([coil] { UpdateLinksPosAndDir(*coil); }));
 }
 
 } // namespace Twirlo::Systems

@@ -20,8 +20,8 @@ class ESTwirloLinksPosAndRot final : public Vantor::Core::ECS::OnEntitySystem
 {
 public:
     /// The cubic Bézier curve in polynomial form; t is not clamped (values outside [0, 1] extrapolate).
-    static glm::vec2 GetCubicBezierPoint(float t, const glm::vec2& p0, const glm::vec2& p1, const glm::vec2& p2,
-                                         const glm::vec2& p3);
+    static glm::vec2 GetCubicBezierPoint(float t, const glm::vec2& p0, const glm::vec2& p1,
+                                         const glm::vec2& p2, const glm::vec2& p3);
     /// Places every active link of `coil` and its camera focus. Allocates nothing.
     static void UpdateLinksPosAndDir(Components::CTwirlo& coil);
 

@@ -12,7 +12,8 @@ const Engine::AnimationCurve* CurvesConfig::Curve(CurveType type) const
 
 } // namespace Twirlo::Configs
 
-ENGINE_REGISTER_ENUM(Twirlo::CurveType, {{"Preset1", Twirlo::CurveType::Preset1}, {"Preset2", Twirlo::CurveType::Preset2}})
+ENGINE_REGISTER_ENUM(Twirlo::CurveType,
+                     {{"Preset1", Twirlo::CurveType::Preset1}, {"Preset2", Twirlo::CurveType::Preset2}})
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::CurvesConfig, Engine::ConfigAsset,
                      .Field("CurvePresets", &Twirlo::Configs::CurvesConfig::CurvePresets))

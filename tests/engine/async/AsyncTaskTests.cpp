@@ -1,10 +1,9 @@
 // AsyncTask: eager start, results and errors, delays on both clocks, cancellation and owners that die.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/AsyncTask.h"
 #include "engine/async/Awaitables.h"
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <stdexcept>
 
@@ -41,8 +40,7 @@ AsyncTask<std::string> Catches()
     try
     {
         co_await Fails();
-    }
-    catch (const std::exception& e)
+    } catch (const std::exception& e)
     {
         co_return std::string("caught ") + e.what();
     }
@@ -61,8 +59,7 @@ AsyncTask<bool> WaitCancelable(CancellationToken token)
     {
         co_await Delay(1000.0, TimeKind::Scaled, token);
         co_return false;
-    }
-    catch (const OperationCanceled&)
+    } catch (const OperationCanceled&)
     {
         co_return true;
     }
@@ -187,8 +184,7 @@ TEST_F(AsyncTaskTest, AWaitOnAChannelThatIsDestroyedEndsWithCancellationInsteadO
         {
             co_await t;
             co_return "value";
-        }
-        catch (const OperationCanceled&)
+        } catch (const OperationCanceled&)
         {
             co_return "canceled";
         }
@@ -217,8 +213,7 @@ AsyncTask<std::string> AwaitOther(AsyncTask<> other)
     {
         co_await other;
         co_return "completed";
-    }
-    catch (const OperationCanceled&)
+    } catch (const OperationCanceled&)
     {
         co_return "canceled";
     }

@@ -1,9 +1,8 @@
 // The routine timing rule and how routines stop.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/Awaitables.h"
 #include "engine/async/FrameRoutine.h"
 #include "engine/reactive/Ticks.h"
+#include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
 

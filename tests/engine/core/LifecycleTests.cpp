@@ -1,9 +1,8 @@
 // The behaviour lifecycle and the frame order, pinned by a behaviour that records its reactions.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/Behaviour.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <string>
 #include <vector>
@@ -166,7 +165,8 @@ TEST_F(Lifecycle, DestroyingOneBehaviourLeavesItsObject)
     Frames(1);
     EXPECT_EQ(o.BehaviourCount(), 1u);
     EXPECT_EQ(o.GetBehaviour<Recorder>()->Tag, "b");
-    EXPECT_EQ(Take(), (Calls{"a:first", "b:first", "a:tick", "b:tick", "a:late", "b:late", "a:disable", "a:destroy"}))
+    EXPECT_EQ(Take(),
+              (Calls{"a:first", "b:first", "a:tick", "b:tick", "a:late", "b:late", "a:disable", "a:destroy"}))
         << "destruction waits for the end of the frame";
 }
 

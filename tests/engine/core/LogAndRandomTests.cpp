@@ -1,6 +1,5 @@
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/Random.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <map>
 

@@ -1,22 +1,20 @@
 // The player's key-value store: kinds and defaults, the SQLite file's format and durability, damaged files,
 // unusable directories and writes that fail while the game runs.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/backends/sqlite/SqliteKeyValueStore.h"
 #include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/platform/MemoryKeyValueStore.h"
-
-#include <sqlite3.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#include "tests/support/EngineTestSupport.h"
 
 #include <bit>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <sqlite3.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace Engine;
 namespace fs = std::filesystem;
@@ -61,7 +59,8 @@ class Db
 public:
     explicit Db(const fs::path& file)
     {
-        if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(file.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+            SQLITE_OK)
             ADD_FAILURE() << "can't open " << file << ": " << sqlite3_errmsg(_db);
     }
     ~Db() { sqlite3_close(_db); }
@@ -82,8 +81,8 @@ public:
             for (int c = 0; c < sqlite3_column_count(st); ++c)
             {
                 const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                row.emplace_back(text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c)))
-                                      : "NULL");
+                row.emplace_back(
+                    text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st, c))) : "NULL");
             }
         }
         sqlite3_finalize(st);
@@ -145,12 +144,9 @@ void ExpectKindsAndDefaults(const KeyValueStore& store)
         std::string Text;
     };
     const Case cases[] = {
-        {"i", KeyValueKind::Integer, 42, -1.0, "d"},
-        {"f", KeyValueKind::Float, 7, 2.5, "d"},
-        {"s", KeyValueKind::Text, 7, -1.0, "12"},
-        {"was-int", KeyValueKind::Text, 7, -1.0, "now text"},
-        {"missing", std::nullopt, 7, -1.0, "d"},
-        {"deleted", std::nullopt, 7, -1.0, "d"},
+        {"i", KeyValueKind::Integer, 42, -1.0, "d"}, {"f", KeyValueKind::Float, 7, 2.5, "d"},
+        {"s", KeyValueKind::Text, 7, -1.0, "12"},    {"was-int", KeyValueKind::Text, 7, -1.0, "now text"},
+        {"missing", std::nullopt, 7, -1.0, "d"},     {"deleted", std::nullopt, 7, -1.0, "d"},
     };
     for (const auto& c : cases)
     {
@@ -219,12 +215,13 @@ TEST_F(PlayerStoreFile, EveryWriteIsInTheFileAtOnceInTheDocumentedSchema)
     Db db(File());
     EXPECT_EQ(db.Rows("PRAGMA journal_mode"), (Rows{{"wal"}}));
     EXPECT_EQ(db.Rows("PRAGMA user_version"), (Rows{{"1"}}));
-    EXPECT_EQ(db.Rows("SELECT key, kind, typeof(int_value), typeof(float_value), typeof(text_value) FROM entries "
-                      "ORDER BY key"),
-              (Rows{{"Level", "1", "integer", "null", "null"},
-                    {"Money", "3", "null", "null", "text"},
-                    {"Name", "3", "null", "null", "text"},
-                    {"Volume", "2", "null", "real", "null"}}));
+    EXPECT_EQ(
+        db.Rows("SELECT key, kind, typeof(int_value), typeof(float_value), typeof(text_value) FROM entries "
+                "ORDER BY key"),
+        (Rows{{"Level", "1", "integer", "null", "null"},
+              {"Money", "3", "null", "null", "text"},
+              {"Name", "3", "null", "null", "text"},
+              {"Volume", "2", "null", "real", "null"}}));
     EXPECT_EQ(db.Rows("SELECT int_value FROM entries WHERE key = 'Level'"), (Rows{{"12"}}));
     EXPECT_EQ(db.Rows("SELECT text_value FROM entries WHERE key = 'Name'"), (Rows{{"Zoë"}}));
 
@@ -276,7 +273,8 @@ TEST_F(PlayerStoreFile, ValuesSurviveARestartExactly)
         if (const auto* i = std::get_if<std::int64_t>(&value))
             EXPECT_EQ(store->GetInt(key, 1), *i);
         else if (const auto* f = std::get_if<double>(&value))
-            EXPECT_EQ(std::bit_cast<std::uint64_t>(store->GetFloat(key, 1.0)), std::bit_cast<std::uint64_t>(*f));
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(store->GetFloat(key, 1.0)),
+                      std::bit_cast<std::uint64_t>(*f));
         else
             EXPECT_EQ(store->GetString(key, "?"), std::get<std::string>(value));
     }
@@ -310,7 +308,8 @@ TEST_F(PlayerStoreFile, ADamagedFileIsMovedAsideWithItsCompanionsAndTheGameStart
              std::fill(bytes.begin() + 4096, bytes.end(), '\x5a'); // every page after the first
              WriteBytes(file, bytes);
          }},
-        {"another program's tables", [](const fs::path& file) { Db(file).Exec("CREATE TABLE scores(v INTEGER)"); }},
+        {"another program's tables",
+         [](const fs::path& file) { Db(file).Exec("CREATE TABLE scores(v INTEGER)"); }},
         {"other columns",
          [](const fs::path& file) {
              Db(file).Exec("CREATE TABLE entries(key TEXT PRIMARY KEY, value TEXT); PRAGMA user_version = 1");
@@ -329,8 +328,9 @@ TEST_F(PlayerStoreFile, ADamagedFileIsMovedAsideWithItsCompanionsAndTheGameStart
         const fs::path file = dir.Path / "player.db";
         c.Damage(file);
         const std::string damaged = ReadBytes(file);
-        const std::optional<std::string> wal =
-            fs::exists(file.string() + "-wal") ? std::optional(ReadBytes(file.string() + "-wal")) : std::nullopt;
+        const std::optional<std::string> wal = fs::exists(file.string() + "-wal")
+                                                   ? std::optional(ReadBytes(file.string() + "-wal"))
+                                                   : std::nullopt;
         Logs.Entries.clear();
 
         auto store = OpenPlayerStore(dir.Path);
@@ -341,7 +341,8 @@ TEST_F(PlayerStoreFile, ADamagedFileIsMovedAsideWithItsCompanionsAndTheGameStart
         std::vector<fs::path> aside;
         for (const auto& e : fs::directory_iterator(dir.Path))
             if (e.path().filename().string().starts_with("player.db.damaged-") &&
-                !e.path().filename().string().ends_with("-wal") && !e.path().filename().string().ends_with("-shm"))
+                !e.path().filename().string().ends_with("-wal") &&
+                !e.path().filename().string().ends_with("-shm"))
                 aside.push_back(e.path());
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_TRUE(ReadBytes(aside[0]) == damaged); // not EXPECT_EQ: no binary dumps on failure
@@ -398,7 +399,8 @@ TEST_F(PlayerStoreFile, AFileRemovedWhileRunningIsWrittenAgainFromMemory)
     store->SetInt("Money", 30);
     store->SetInt("Money", 31);
     EXPECT_TRUE(store->IsInSync());
-    EXPECT_EQ(Db(File()).Rows("SELECT key FROM entries ORDER BY key"), (Rows{{"Level"}, {"Money"}, {"Name"}}));
+    EXPECT_EQ(Db(File()).Rows("SELECT key FROM entries ORDER BY key"),
+              (Rows{{"Level"}, {"Money"}, {"Name"}}));
     EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(Logs.Contains("removed"));
 }

@@ -1,10 +1,9 @@
 // Pools: idle instances without reactions, spawning at a placement, reuse after despawn, growth, MPool.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/pool/ObjectPool.h"
 #include "framework/modules/pool/MPool.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,7 +39,8 @@ protected:
         g_calls.clear();
         _root = std::filesystem::temp_directory_path() / ("twirlo-pool-" + std::to_string(::getpid()));
         std::filesystem::create_directories(_root / "templates");
-        std::ofstream(_root / "templates/Ring.json") << R"({"name": "Ring", "behaviours": [{"type": "PoolTests::Ring"}]})";
+        std::ofstream(_root / "templates/Ring.json")
+            << R"({"name": "Ring", "behaviours": [{"type": "PoolTests::Ring"}]})";
         ApplicationDef def;
         def.AssetsRoot = _root;
         App = std::make_unique<Application>(def);

@@ -1,11 +1,10 @@
 // Channels, observable values, bags and operators, including what handlers may do while a firing runs.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
+#include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
 
@@ -36,7 +35,8 @@ TEST(EventChannel, HandlersMayDisposeThemselvesOthersOrSubscribeDuringAFiring)
     });
     other = channel.Subscribe([&] { got.push_back("other"); });
     channel.Fire();
-    EXPECT_EQ(got, (std::vector<std::string>{"self"})) << "a disposed handler gets nothing, even later in the same firing";
+    EXPECT_EQ(got, (std::vector<std::string>{"self"}))
+        << "a disposed handler gets nothing, even later in the same firing";
     channel.Fire();
     EXPECT_EQ(got, (std::vector<std::string>{"self", "late"})) << "a newcomer joins from the next firing";
 }
@@ -71,10 +71,12 @@ TEST(SubscriptionBag, AHandlerMayClearItsOwnBagAndTheBagStaysUsable)
     EventChannel<> channel;
     SubscriptionBag bag;
     int calls = 0;
-    channel.Subscribe([&] {
-        ++calls;
-        bag.Clear(); // disposes this handler and the next one
-    }).AddTo(bag);
+    channel
+        .Subscribe([&] {
+            ++calls;
+            bag.Clear(); // disposes this handler and the next one
+        })
+        .AddTo(bag);
     channel.Subscribe([&] { ++calls; }).AddTo(bag);
     channel.Fire();
     EXPECT_EQ(calls, 1);
@@ -135,7 +137,8 @@ TEST(Stream, WhereSelectAndMerge)
 {
     EventChannel<int> a, b;
     std::vector<int> got;
-    auto s = Stream<int>::Merge({a.AsStream().Where([](int v) { return v % 2 == 0; }), b.AsStream().Select([](int v) { return v * 100; })})
+    auto s = Stream<int>::Merge({a.AsStream().Where([](int v) { return v % 2 == 0; }),
+                                 b.AsStream().Select([](int v) { return v * 100; })})
                  .Subscribe([&](int v) { got.push_back(v); });
     a.Fire(1);
     a.Fire(2);
@@ -186,11 +189,13 @@ TEST_F(TimersTest, OneShotTimerAndIntervalOnTheRealClock)
 TEST_F(TimersTest, DelayedDeliveryKeepsOrderAndSpacing)
 {
     std::vector<std::uint64_t> deliveredAt;
-    auto s = Ticks::EveryFrame().AsStream().Delay(0.5).Subscribe([&] { deliveredAt.push_back(Time::FrameCount()); });
+    auto s = Ticks::EveryFrame().AsStream().Delay(0.5).Subscribe(
+        [&] { deliveredAt.push_back(Time::FrameCount()); });
     Frames(30);
     EXPECT_TRUE(deliveredAt.empty());
     Frames(3);
-    EXPECT_EQ(deliveredAt, (std::vector<std::uint64_t>{31, 32, 33})) << "the frame-1 tick arrives 30 frames later";
+    EXPECT_EQ(deliveredAt, (std::vector<std::uint64_t>{31, 32, 33}))
+        << "the frame-1 tick arrives 30 frames later";
     s.Dispose();
     Frames(40);
     EXPECT_EQ(deliveredAt.size(), 3u);

@@ -1,10 +1,9 @@
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/Awaitables.h"
 #include "engine/core/Random.h"
 #include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/extensions/EnumExtension.h"
 #include "framework/core/extensions/IEnumerableExtension.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <map>
 #include <set>

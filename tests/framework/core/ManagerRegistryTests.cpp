@@ -1,8 +1,7 @@
 // The manager registry: catalogue, asynchronous start-up, resolution with time-outs, abort and re-enabling.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/Awaitables.h"
 #include "framework/core/managers/Manager.h"
+#include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
 using namespace Vantor::Core::ManagersCore;
@@ -100,7 +99,8 @@ TEST_F(ManagerRegistry, AnAbortedManagerTimesOutEveryWaiterAfterThirtySeconds)
     EXPECT_EQ(first.Result(), nullptr);
     EXPECT_EQ(second.Result(), nullptr);
     EXPECT_EQ(Logs.Count(LogLevel::Error), 3u) << "the manager's own error and one time-out per waiter";
-    EXPECT_TRUE(Logs.Contains("[ManagersContainer]: Awaiting for RegistryTests::MGivesUp Manager timed out!"));
+    EXPECT_TRUE(
+        Logs.Contains("[ManagersContainer]: Awaiting for RegistryTests::MGivesUp Manager timed out!"));
 }
 
 TEST_F(ManagerRegistry, AllManagersRegistrationWaitsForEachInCatalogueOrder)
@@ -140,8 +140,9 @@ TEST_F(ManagerRegistry, DuplicatesAreRefusedFromCatalogueAndRegistry)
     Place<MQuick>();
     EXPECT_TRUE(Logs.Contains("[ManagersContainer]: Couldn't add RegistryTests::MQuick manager to catalog "
                               "Another instance of this manager is already added."));
-    EXPECT_TRUE(Logs.Contains("[ManagersContainer]: Couldn't register manager RegistryTests::MQuick -> managers! "
-                              "Another instance of this manager is already registered."));
+    EXPECT_TRUE(
+        Logs.Contains("[ManagersContainer]: Couldn't register manager RegistryTests::MQuick -> managers! "
+                      "Another instance of this manager is already registered."));
     EXPECT_EQ(Managers::Resolve<MQuick>(), &first);
 }
 
@@ -159,8 +160,10 @@ TEST_F(ManagerRegistry, ForceRegistrationTwiceSaysAlreadyRegistered)
 TEST_F(ManagerRegistry, MethodsHidingReactionsAreReportedAtConstruction)
 {
     Place<MHides>();
-    EXPECT_TRUE(Logs.Contains("[Manager]: Prohibited method declared! Manager = RegistryTests::MHides; methodName = OnEnable"));
-    EXPECT_TRUE(Logs.Contains("[Manager]: Prohibited method declared! Manager = RegistryTests::MHides; methodName = OnDestroy"));
+    EXPECT_TRUE(Logs.Contains(
+        "[Manager]: Prohibited method declared! Manager = RegistryTests::MHides; methodName = OnEnable"));
+    EXPECT_TRUE(Logs.Contains(
+        "[Manager]: Prohibited method declared! Manager = RegistryTests::MHides; methodName = OnDestroy"));
     EXPECT_EQ(Logs.Count(LogLevel::Error), 2u);
     EXPECT_NE(Managers::Resolve<MHides>(), nullptr) << "the check only reports";
 }

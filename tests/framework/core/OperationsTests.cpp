@@ -1,7 +1,6 @@
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/Awaitables.h"
 #include "framework/core/operations/Operations.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <stdexcept>
 
@@ -82,8 +81,7 @@ AsyncTask<std::string> RunCatching()
     {
         co_await Operations::Run<Fails>();
         co_return "no error";
-    }
-    catch (const std::exception& e)
+    } catch (const std::exception& e)
     {
         co_return e.what();
     }
@@ -127,6 +125,7 @@ TEST_F(OperationsTest, ATypedOperationNeedsItsArgument)
     EXPECT_EQ(g_runs, (std::vector<std::string>{"typed 7"}));
     auto byClass = Operations::Run<Typed>();
     EXPECT_TRUE(byClass.IsCompleted());
-    EXPECT_TRUE(Logs.Contains("[Operations]: operation OperationsTests::Typed called with incorrect arguments"));
+    EXPECT_TRUE(
+        Logs.Contains("[Operations]: operation OperationsTests::Typed called with incorrect arguments"));
     EXPECT_EQ(g_runs.size(), 1u);
 }

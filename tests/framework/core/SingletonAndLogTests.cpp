@@ -1,8 +1,7 @@
-#include "tests/support/EngineTestSupport.h"
-
 #include "framework/base/MBWithLog.h"
 #include "framework/core/utilities/DontDestroyOnSceneLoad.h"
 #include "framework/core/utilities/Singleton.h"
+#include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
 
@@ -68,7 +67,8 @@ TEST_F(SingletonTest, AfterTheInstanceIsDestroyedEveryCallWarnsAndReturnsNull)
     EXPECT_EQ(Counter::Instance(), nullptr);
     EXPECT_EQ(Counter::Instance(), nullptr);
     EXPECT_EQ(Logs.Count(LogLevel::Warning), 2u);
-    EXPECT_TRUE(Logs.Contains("[Singleton] Instance 'SingletonTests::Counter' already destroyed. Returning null."));
+    EXPECT_TRUE(
+        Logs.Contains("[Singleton] Instance 'SingletonTests::Counter' already destroyed. Returning null."));
     EXPECT_EQ(Counter::Created, 1) << "no replacement is made";
 }
 

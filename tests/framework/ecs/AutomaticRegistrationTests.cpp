@@ -1,10 +1,9 @@
 // Systems declared for automatic creation appear once the first scene has loaded, and only once.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/AssetDatabase.h"
 #include "framework/ecs/BaseSystem.h"
 #include "framework/ecs/SystemDeclarations.h"
 #include "framework/ecs/SystemsContainer.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -73,7 +72,8 @@ TEST_F(AutomaticRegistration, CreatedAfterTheFirstSceneOnceAndSurvivingSceneLoad
         << "the placed system was catalogued first";
     EXPECT_TRUE(Logs.Contains("System AutoTests::ESPlaced is already registered."));
     EXPECT_EQ(App->GetWorld().FindObjectsOfType<AutoTests::ESPlaced>().size(), 1u);
-    EXPECT_FALSE(container->CheckIfSystemCataloged(typeid(AutoTests::ESAbstractBase))) << "abstract classes are skipped";
+    EXPECT_FALSE(container->CheckIfSystemCataloged(typeid(AutoTests::ESAbstractBase)))
+        << "abstract classes are skipped";
 
     App->RunFrames(2);
     App->LoadSceneNow("Second");

@@ -1,12 +1,11 @@
 // Entities, components and systems: publication in the late tick, matching, per-entity bags, start-up
 // and the system registry.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/async/Awaitables.h"
 #include "framework/ecs/EntityComponent.h"
 #include "framework/ecs/OnEntitySystem.h"
 #include "framework/ecs/SystemDeclarations.h"
 #include "framework/ecs/SystemsContainer.h"
+#include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
 using namespace Vantor::Core::ECS;
@@ -46,7 +45,8 @@ protected:
     void OnEntityRegistered(Entity* e) override
     {
         Events.push_back("+" + e->GetSceneObject().Name());
-        AddToEntityDisposable(e, Subscription::FromCallback([this, e] { Events.push_back("bag " + e->GetSceneObject().Name()); }));
+        AddToEntityDisposable(e, Subscription::FromCallback(
+                                     [this, e] { Events.push_back("bag " + e->GetSceneObject().Name()); }));
     }
     void OnEntityUnregistered(Entity* e) override { Events.push_back("-" + e->GetSceneObject().Name()); }
     void OnSystemUpdate() override { ++Ticks; }
@@ -62,10 +62,13 @@ class ESNeedsOther : public BaseSystem
 
 } // namespace EcsTests
 
-VANTOR_REGISTER_SYSTEM(EcsTests::ESCoils, Vantor::Core::ECS::OnEntitySystem,
-                       .OnEntitiesWithComponents<EcsTests::CCoil>().OnEntitiesWithoutComponents<EcsTests::CFrozen>())
-VANTOR_REGISTER_SYSTEM(EcsTests::ESTagged, Vantor::Core::ECS::BaseSystem, .SystemTags({"gameplay", "gameplay", "ui"}))
-VANTOR_REGISTER_SYSTEM(EcsTests::ESNeedsOther, Vantor::Core::ECS::BaseSystem, .RequireAnotherSystems<EcsTests::ESTagged>())
+VANTOR_REGISTER_SYSTEM(
+    EcsTests::ESCoils, Vantor::Core::ECS::OnEntitySystem,
+    .OnEntitiesWithComponents<EcsTests::CCoil>().OnEntitiesWithoutComponents<EcsTests::CFrozen>())
+VANTOR_REGISTER_SYSTEM(EcsTests::ESTagged, Vantor::Core::ECS::BaseSystem,
+                       .SystemTags({"gameplay", "gameplay", "ui"}))
+VANTOR_REGISTER_SYSTEM(EcsTests::ESNeedsOther, Vantor::Core::ECS::BaseSystem,
+                       .RequireAnotherSystems<EcsTests::ESTagged>())
 
 using namespace EcsTests;
 
@@ -80,10 +83,7 @@ protected:
         o.AddBehaviour<CCoil>();
         return o;
     }
-    ESCoils& System()
-    {
-        return World().CreateObject("systems").AddBehaviour<ESCoils>();
-    }
+    ESCoils& System() { return World().CreateObject("systems").AddBehaviour<ESCoils>(); }
 };
 
 } // namespace
@@ -116,12 +116,14 @@ TEST_F(Ecs, DisablingTheRequiredComponentDropsTheEntityAndDisposesItsBag)
     component->Disable();
     component->Enable();
     Frames(1);
-    EXPECT_EQ(system.Events, (std::vector<std::string>{"+coil"})) << "off and on within a frame: one update, still suited";
+    EXPECT_EQ(system.Events, (std::vector<std::string>{"+coil"}))
+        << "off and on within a frame: one update, still suited";
     component->Disable();
     EXPECT_EQ(system.Events.size(), 1u) << "the change waits for the late tick";
     Frames(1);
     EXPECT_EQ(system.Events, (std::vector<std::string>{"+coil", "bag coil", "-coil"}));
-    EXPECT_TRUE(coil.GetBehaviour<Entity>()->IsRegistered()) << "an entity with all components disabled stays registered";
+    EXPECT_TRUE(coil.GetBehaviour<Entity>()->IsRegistered())
+        << "an entity with all components disabled stays registered";
     EXPECT_TRUE(coil.GetBehaviour<Entity>()->EnabledComponents().empty());
 }
 
@@ -206,7 +208,8 @@ TEST_F(Ecs, AddToEntityDisposableKeepsNothingForAnEntityTheSystemDoesNotHandle)
     Frames(1);
     int disposed = 0;
     Entity* entity = coin.GetBehaviour<Entity>();
-    SystemsEntityDisposableExtension::AddToEntityDisposable(Subscription::FromCallback([&] { ++disposed; }), &system, entity);
+    SystemsEntityDisposableExtension::AddToEntityDisposable(Subscription::FromCallback([&] { ++disposed; }),
+                                                            &system, entity);
     EXPECT_EQ(disposed, 1) << "not kept: it ends at once";
     EXPECT_THROW(SystemsEntityDisposableExtension::AddToEntityDisposable(Subscription(), &system, entity),
                  std::invalid_argument);
@@ -253,7 +256,9 @@ TEST_F(Ecs, MissingRequiredSystemsAndHiddenReactionsAreReported)
 {
     World().CreateObject("n").AddBehaviour<ESNeedsOther>();
     Frames(1);
-    EXPECT_TRUE(Logs.Contains("Missing required system! EntitySystem = EcsTests::ESNeedsOther; requiredSystem = EcsTests::ESTagged"));
+    EXPECT_TRUE(Logs.Contains("Missing required system! EntitySystem = EcsTests::ESNeedsOther; "
+                              "requiredSystem = EcsTests::ESTagged"));
     World().CreateObject("h").AddBehaviour<CHides>();
-    EXPECT_TRUE(Logs.Contains("[EntityComponent]: Prohibited method declared! EntityComponent = EcsTests::CHides; methodName = OnTick"));
+    EXPECT_TRUE(Logs.Contains("[EntityComponent]: Prohibited method declared! EntityComponent = "
+                              "EcsTests::CHides; methodName = OnTick"));
 }

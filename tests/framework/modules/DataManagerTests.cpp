@@ -1,13 +1,11 @@
 // DataManager: reading, writing and binding values in the player's store (a real database file), the stored
 // encodings of booleans, serialisable objects and date-times, and resetting.
-#include "tests/support/EngineTestSupport.h"
-
 #include "framework/modules/data/DataManager.h"
-
-#include <unistd.h>
+#include "tests/support/EngineTestSupport.h"
 
 #include <cstdlib>
 #include <ctime>
+#include <unistd.h>
 
 using namespace Engine;
 using namespace Vantor::Core::ManagersCore;
@@ -73,7 +71,8 @@ protected:
     DataManagerTest()
     {
         static int counter = 0;
-        Dir = fs::temp_directory_path() / ("twirlo-dm-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        Dir = fs::temp_directory_path() /
+              ("twirlo-dm-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(Dir);
         ApplicationDef def;
         def.AssetsRoot = "no-assets-for-this-test";
@@ -133,10 +132,10 @@ constexpr const char* kPlusThreeHours = "<+03>-3"; // POSIX form of UTC+03:00, n
 
 TEST_F(DataManagerTest, BindingLoadsEachValueAndWritesItBackInItsEncoding)
 {
-    Store().SetInt("Flag", 2);        // any non-zero integer reads as true
+    Store().SetInt("Flag", 2); // any non-zero integer reads as true
     Store().SetFloat("Volume", 0.25);
-    Store().SetInt("Name", 5);         // another kind: reads as absent
-    Store().SetString("When", "-1");  // the marker of no date-time
+    Store().SetInt("Name", 5);       // another kind: reads as absent
+    Store().SetString("When", "-1"); // the marker of no date-time
     auto& probe = Start();
 
     EXPECT_TRUE(probe.Flag.Value());
@@ -225,11 +224,13 @@ TEST_F(DataManagerTest, SerializedEntriesReadAsObjectsOrTheDefaultWithAnExactErr
     };
     const Case cases[] = {
         {"absent", [](KeyValueStore&) {}, fallback},
-        {"an object", [](KeyValueStore& s) { s.SetString("P", R"({"Name":"Ann","Stars":3})"); }, Progress{"Ann", 3}},
+        {"an object", [](KeyValueStore& s) { s.SetString("P", R"({"Name":"Ann","Stars":3})"); },
+         Progress{"Ann", 3}},
         {"empty text", [](KeyValueStore& s) { s.SetString("P", ""); }, std::nullopt},
         {"not JSON", [](KeyValueStore& s) { s.SetString("P", "{Name: Ann"); }, std::nullopt},
         {"not an object", [](KeyValueStore& s) { s.SetString("P", "[1, 2]"); }, std::nullopt},
-        {"fields of other types", [](KeyValueStore& s) { s.SetString("P", R"({"Name":5,"Stars":"x"})"); }, std::nullopt},
+        {"fields of other types", [](KeyValueStore& s) { s.SetString("P", R"({"Name":5,"Stars":"x"})"); },
+         std::nullopt},
         {"an integer entry", [](KeyValueStore& s) { s.SetInt("P", 3); }, std::nullopt},
     };
     for (const auto& c : cases)
@@ -245,12 +246,14 @@ TEST_F(DataManagerTest, SerializedEntriesReadAsObjectsOrTheDefaultWithAnExactErr
         {
             ASSERT_EQ(Logs.Entries.size(), 1u);
             EXPECT_EQ(Logs.Entries[0].Level, LogLevel::Error);
-            EXPECT_EQ(Logs.Entries[0].Text, "[DataManager]: couldn't get correct data for serializable from key \"P\"");
+            EXPECT_EQ(Logs.Entries[0].Text,
+                      "[DataManager]: couldn't get correct data for serializable from key \"P\"");
         }
     }
 
     probe.SetSerializableToPrefs("P", Progress{"Zoë \"Z\"", 12});
-    EXPECT_EQ(nlohmann::json::parse(Store().GetString("P")), (nlohmann::json{{"Name", "Zoë \"Z\""}, {"Stars", 12}}));
+    EXPECT_EQ(nlohmann::json::parse(Store().GetString("P")),
+              (nlohmann::json{{"Name", "Zoë \"Z\""}, {"Stars", 12}}));
     EXPECT_EQ(probe.GetSerializedFromPrefs<Progress>("P", fallback), (Progress{"Zoë \"Z\"", 12}));
     EXPECT_THROW(probe.SetSerializableToPrefs("P", std::vector<int>{1, 2}), std::invalid_argument);
     EXPECT_EQ(probe.GetSerializedFromPrefs<Progress>("P", fallback), (Progress{"Zoë \"Z\"", 12}));
@@ -279,7 +282,8 @@ TEST(DateTimeValue, PacksTicksAndKindAndConvertsTimePoints)
         {"UTC sets bit 62", DateTime(y2000, DateTime::Kind::Utc), 5242508834427387904},
         {"local: its UTC ticks (3 hours earlier) with bit 63", DateTime(y2000, DateTime::Kind::Local),
          -8592549328854775808},
-        {"local before year 1 in UTC wraps by 2^62", DateTime(0, DateTime::Kind::Local), -4611686126427387904},
+        {"local before year 1 in UTC wraps by 2^62", DateTime(0, DateTime::Kind::Local),
+         -4611686126427387904},
         {"the last tick, UTC", DateTime(DateTime::MaxTicks, DateTime::Kind::Utc),
          DateTime::MaxTicks | (std::int64_t{1} << 62)},
     };
@@ -309,8 +313,9 @@ TEST_F(DataManagerTest, DateTimeEntriesRoundTripAndUnreadableTextGivesTheDefault
     auto& probe = Start();
     const DateTime fallback(42, DateTime::Kind::Utc);
 
-    for (const DateTime value : {DateTime(630822816000000000, DateTime::Kind::Utc), DateTime(630822816000000000),
-                                 DateTime(630822816000000000, DateTime::Kind::Local), DateTime(0, DateTime::Kind::Local)})
+    for (const DateTime value :
+         {DateTime(630822816000000000, DateTime::Kind::Utc), DateTime(630822816000000000),
+          DateTime(630822816000000000, DateTime::Kind::Local), DateTime(0, DateTime::Kind::Local)})
     {
         probe.SetDateTimeToPrefs("D", value);
         EXPECT_EQ(Store().GetString("D"), std::to_string(value.ToBinary()));
@@ -328,9 +333,9 @@ TEST_F(DataManagerTest, DateTimeEntriesRoundTripAndUnreadableTextGivesTheDefault
         {"", true},
         {"soon", true},
         {"12x", true},
-        {"99999999999999999999", true},  // past int64
-        {"-4611686018427387904", true},  // kind bits 3
-        {"3155378976000000000", true},   // past 9999-12-31
+        {"99999999999999999999", true}, // past int64
+        {"-4611686018427387904", true}, // kind bits 3
+        {"3155378976000000000", true},  // past 9999-12-31
     };
     for (const auto& c : unreadable)
     {

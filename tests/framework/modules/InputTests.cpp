@@ -1,12 +1,11 @@
 // MInput and the pointer surface it reads: taps, holds, swipes, joysticks, pointer movement and start-up
 // errors, on the virtual clock with the screen size set per test.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/PointerEvents.h"
 #include "framework/core/managers/Manager.h"
 #include "framework/modules/input/MInput.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -106,7 +105,8 @@ TEST_F(InputTest, TapsFireInOrderAndSplitTheScreenAtHalfTheWidth)
     auto& input = Place();
     Strings events;
     input.OnTap.Subscribe([&] { events.push_back("tap"); }).AddTo(Bag);
-    input.OnTapWithPosition.Subscribe([&](glm::vec2 p) { events.push_back("at " + std::to_string(int(p.x))); })
+    input.OnTapWithPosition
+        .Subscribe([&](glm::vec2 p) { events.push_back("at " + std::to_string(int(p.x))); })
         .AddTo(Bag);
     input.OnLeftTap.Subscribe([&] { events.push_back("left"); }).AddTo(Bag);
     input.OnRightTap.Subscribe([&] { events.push_back("right"); }).AddTo(Bag);
@@ -124,7 +124,8 @@ TEST_F(InputTest, TapsFireInOrderAndSplitTheScreenAtHalfTheWidth)
         events.clear();
         Surface->Press({c.X, 700});
         Surface->Release({c.X, 700});
-        EXPECT_EQ(events, (Strings{"tap", "at " + std::to_string(int(c.X)), c.Side})) << c.Width << " " << c.X;
+        EXPECT_EQ(events, (Strings{"tap", "at " + std::to_string(int(c.X)), c.Side}))
+            << c.Width << " " << c.X;
     }
 }
 
@@ -154,7 +155,8 @@ TEST_F(InputTest, JoystickDistancesScaleWithThePixelCountOnEveryStart)
         };
         for (int start = 0; start < 2; ++start) // a second start must not scale the distances again
         {
-            SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " start " + std::to_string(start));
+            SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height) + " start " +
+                         std::to_string(start));
             EXPECT_EQ(probe(c.DeadZone - 0.5f), 0.0f);
             EXPECT_GT(probe(c.DeadZone + 0.5f), 0.0f);
             EXPECT_NEAR(probe((c.DeadZone + c.Full) / 2), 0.5f, 1e-5f);
@@ -403,7 +405,8 @@ TEST_F(InputTest, BadConfigurationIsReportedAndNeverResolvable)
     };
     const std::vector<Case> cases = {
         {"Input image is not stated", {}, false},
-        {"_horizontalSwipeSensitivity must lie between 0 and 1", [](MInput& m) { m._horizontalSwipeSensitivity = 1.5f; }, true},
+        {"_horizontalSwipeSensitivity must lie between 0 and 1",
+         [](MInput& m) { m._horizontalSwipeSensitivity = 1.5f; }, true},
         {"_sJoystickMaxInputDistanceFromAnchor must be a finite number",
          [](MInput& m) { m._sJoystickMaxInputDistanceFromAnchor = -1; }, true},
     };

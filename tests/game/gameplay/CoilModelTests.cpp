@@ -1,6 +1,4 @@
 // The coil model: geometry conventions, the coil built from a template, derived values, dev switches.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/AssetDatabase.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "game/gameplay/Curves.h"
@@ -9,6 +7,7 @@
 #include "game/gameplay/systems/ESTwirloLinksPosAndRot.h"
 #include "game/managers/MConfig.h"
 #include "game/managers/configs/DevConfig.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
@@ -37,8 +36,9 @@ TEST(CoilGeometry, RotationsAnglesAndTheAdvanceDirection)
         glm::vec3 A, B;
         float Expected;
     };
-    for (const AngleCase& c : {AngleCase{Right, Up, 90}, AngleCase{Up, Right, -90}, AngleCase{Right, Left, 180},
-                               AngleCase{Left, Right, 180}, AngleCase{glm::vec3(0), Up, 0}, AngleCase{Up, Up, 0}})
+    for (const AngleCase& c :
+         {AngleCase{Right, Up, 90}, AngleCase{Up, Right, -90}, AngleCase{Right, Left, 180},
+          AngleCase{Left, Right, 180}, AngleCase{glm::vec3(0), Up, 0}, AngleCase{Up, Up, 0}})
         EXPECT_NEAR(SignedAngle(c.A, c.B), c.Expected, 1e-4f);
     EXPECT_EQ(Lerp(0, 90, 1.5f), 90.0f);
     EXPECT_EQ(Lerp(0, 90, -1), 0.0f);
@@ -65,16 +65,19 @@ protected:
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/materials", _root / "materials", recursive);
         std::string links;
         for (int i = 0; i < 15; ++i)
-            links += std::string(i ? "," : "") + R"({"name": "link)" + std::to_string(i) + R"(", "active": )" +
-                     (i < 5 ? "true" : "false") + R"(, "behaviours": [{"type": "CTwirloLink"}]})";
+            links += std::string(i ? "," : "") + R"({"name": "link)" + std::to_string(i) +
+                     R"(", "active": )" + (i < 5 ? "true" : "false") +
+                     R"(, "behaviours": [{"type": "CTwirloLink"}]})";
         std::ofstream(_root / "templates/Coil.json") << R"({"name": "Coil", "position": [0, 1, 0],
             "behaviours": [{"type": "CTwirlo", "fields": {"PerLinkHeight": 0.2, "LinksPerBurstSecond": 4,
                 "End1": {"ref": "end1"}, "End2": {"ref": "end2"}, "LinksParent": {"ref": "links"}}}],
             "children": [
                 {"name": "End1", "id": "end1", "position": [0, 1, 0]},
                 {"name": "End2", "id": "end2"},
-                {"name": "Links", "id": "links", "children": [)" + links + R"(]}]})";
-        std::ofstream(_root / "templates/Managers.json") << R"({"name": "Managers", "behaviours": [{"type": "MConfig",
+                {"name": "Links", "id": "links", "children": [)" +
+                                                            links + R"(]}]})";
+        std::ofstream(_root / "templates/Managers.json")
+            << R"({"name": "Managers", "behaviours": [{"type": "MConfig",
             "fields": {"_devConfig": {"asset": "configs/Dev.json"}, "_coreConfig": {"asset": "configs/Core.json"},
                        "_levelsConfig": {"asset": "configs/Levels.json"}, "_curvesConfig": {"asset": "configs/Curves.json"}}}]})";
         Engine::ApplicationDef def;
@@ -96,7 +99,10 @@ protected:
 
     CTwirlo& Coil()
     {
-        return *App->Assets().Template("templates/Coil.json").Instantiate(App->GetWorld()).GetBehaviour<CTwirlo>();
+        return *App->Assets()
+                    .Template("templates/Coil.json")
+                    .Instantiate(App->GetWorld())
+                    .GetBehaviour<CTwirlo>();
     }
 
     EngineTest::LogRecorder Logs;
@@ -148,7 +154,8 @@ TEST_F(CoilModel, CurvePresetsComeFromTheProjectsConfigAndReportWhatIsMissing)
     std::ofstream(_root / "configs/Curves.json")
         << R"({"type": "CurvesConfig", "fields": {"CurvePresets": {"Preset1": [[0, 0], [1, 1]]}}})";
     EXPECT_FALSE(Curves::GetPreset(CurveType::Preset1));
-    EXPECT_TRUE(Logs.Contains("[Curves]: Couldn't initialize values! No instance of CurvesConfig found in project."));
+    EXPECT_TRUE(
+        Logs.Contains("[Curves]: Couldn't initialize values! No instance of CurvesConfig found in project."));
     PlaceConfig(false);
     const auto preset = Curves::GetPreset(CurveType::Preset1);
     ASSERT_TRUE(preset) << "the next call tries again";
@@ -210,10 +217,10 @@ TEST_F(CoilModel, ControlDistanceAndFocusFollowTheStretchOfTheCoil)
         float FocusX;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0.5f, 1, 2}, false, 0.5f},          // compact: with the lead end
-        {{0, 0, 0}, {1.5f, 0, 2}, false, 1.5f - 0.5f},   // stretched: up to one height behind
+        {{0, 0, 0}, {0.5f, 1, 2}, false, 0.5f},        // compact: with the lead end
+        {{0, 0, 0}, {1.5f, 0, 2}, false, 1.5f - 0.5f}, // stretched: up to one height behind
         {{0, 0, 0}, {3.0f, 0, 2}, false, 3.0f - h},
-        {{0, 0, 0}, {0.5f, 0, 2}, true, 0.0f},           // landed: between the ends
+        {{0, 0, 0}, {0.5f, 0, 2}, true, 0.0f}, // landed: between the ends
         {{0, 0, 0}, {3.0f, 0, 2}, true, 3.0f - h},
     };
     for (const Case& c : cases)
@@ -234,7 +241,8 @@ TEST_F(CoilModel, ControlDistanceAndFocusFollowTheStretchOfTheCoil)
     coil.SetFollowingEndPos({0, 0, 0});
     coil.SetLeadEndPos({10, 0, 0});
     ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(coil);
-    const glm::vec2 expected = ESTwirloLinksPosAndRot::GetCubicBezierPoint(0.25f, {0, 0}, {0, 2 * h}, {10, -2 * h}, {10, 0});
+    const glm::vec2 expected =
+        ESTwirloLinksPosAndRot::GetCubicBezierPoint(0.25f, {0, 0}, {0, 2 * h}, {10, -2 * h}, {10, 0});
     EXPECT_NEAR(coil.ActiveLinks[1]->Pos().x, expected.x, 1e-5f);
     EXPECT_NEAR(coil.ActiveLinks[1]->Pos().y, expected.y, 1e-5f);
 }

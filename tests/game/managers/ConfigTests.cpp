@@ -142,7 +142,8 @@ TEST(Configs, TheShippedConfigsLoadWithTheirAuthoredValues)
     };
     for (float t = 0; t <= 1.0f; t += 0.05f)
         EXPECT_NEAR(curves.Curve(CurveType::Preset2)->Evaluate(t), bounce(t), 2e-3f) << "t = " << t;
-    EXPECT_NEAR(curves.Curve(CurveType::Preset1)->Evaluate(0.5f), 0.5f, 1e-6f) << "an ease in and out is symmetric";
+    EXPECT_NEAR(curves.Curve(CurveType::Preset1)->Evaluate(0.5f), 0.5f, 1e-6f)
+        << "an ease in and out is symmetric";
 
     const auto& vibrations = *assets.LoadConfig<VibrationsConfig>("configs/Vibrations.json");
     EXPECT_EQ(vibrations.Vibrations.size(), Engine::EnumNames<VibrationsTypes>::All().size());
@@ -274,12 +275,11 @@ TEST(Configs, RoundRewardsStepOncePerStartedIntervalUpToTheCap)
     };
     constexpr int Big = std::numeric_limits<int>::max();
     const Case cases[] = {
-        {50, 10, 5, 500, 0, 50},   {50, 10, 5, 500, 1, 60},   {50, 10, 5, 500, 5, 60},
-        {50, 10, 5, 500, 6, 70},   {50, 10, 5, 500, 10, 70},  {50, 10, 5, 500, 220, 490},
-        {50, 10, 5, 500, 221, 500},
-        {50, 10, 5, 500, -3, 50},  {50, 10, 5, 40, 0, 40},    {50, 10, 5, 40, 7, 40},
-        {50, 10, 1, 500, 3, 80},
-        {50, 10, 0, 500, Big, 50}, {50, 10, -2, 500, 12, 50}, {50, Big, 1, 500, Big, 500},
+        {50, 10, 5, 500, 0, 50},    {50, 10, 5, 500, 1, 60},     {50, 10, 5, 500, 5, 60},
+        {50, 10, 5, 500, 6, 70},    {50, 10, 5, 500, 10, 70},    {50, 10, 5, 500, 220, 490},
+        {50, 10, 5, 500, 221, 500}, {50, 10, 5, 500, -3, 50},    {50, 10, 5, 40, 0, 40},
+        {50, 10, 5, 40, 7, 40},     {50, 10, 1, 500, 3, 80},     {50, 10, 0, 500, Big, 50},
+        {50, 10, -2, 500, 12, 50},  {50, Big, 1, 500, Big, 500},
     };
     for (const auto& c : cases)
     {

@@ -1,8 +1,7 @@
 // MData: the player's settings and progress on a real data directory, on first start and across restarts.
-#include "tests/support/EngineTestSupport.h"
-
 #include "engine/core/TypeRegistry.h"
 #include "game/managers/MData.h"
+#include "tests/support/EngineTestSupport.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -20,7 +19,8 @@ protected:
     MDataTest()
     {
         static int counter = 0;
-        Dir = fs::temp_directory_path() / ("twirlo-mdata-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        Dir = fs::temp_directory_path() /
+              ("twirlo-mdata-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
         fs::remove_all(Dir);
     }
     ~MDataTest() override
@@ -47,14 +47,16 @@ protected:
     {
         std::map<std::string, std::pair<int, std::string>> entries;
         sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2((Dir / "player.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2((Dir / "player.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr),
+                  SQLITE_OK);
         sqlite3_stmt* st = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, int_value FROM entries", -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, kind, int_value FROM entries", -1, &st, nullptr),
+                  SQLITE_OK);
         while (sqlite3_step(st) == SQLITE_ROW)
         {
             const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(st, 2));
             entries[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = {sqlite3_column_int(st, 1),
-                                                                                   value ? value : "NULL"};
+                                                                                  value ? value : "NULL"};
         }
         sqlite3_finalize(st);
         sqlite3_close(db);
@@ -76,13 +78,13 @@ TEST_F(MDataTest, AFirstStartHasTheDefaultsAndStoresEveryPersistedValue)
     EXPECT_TRUE(data.SoundEnabled.Value());
     EXPECT_TRUE(data.VibrationEnabled.Value());
     EXPECT_FALSE(data.TutorialCompleted.Value());
-    for (const auto* value : {&data.Level, &data.Money, &data.GamesPlayed, &data.LevelIndicator, &data.RoundsPlayed,
-                              &data.WinsInARow, &data.LosesInARow})
+    for (const auto* value : {&data.Level, &data.Money, &data.GamesPlayed, &data.LevelIndicator,
+                              &data.RoundsPlayed, &data.WinsInARow, &data.LosesInARow})
         EXPECT_EQ(value->Value(), 0);
 
     // Read while the game still runs: every write is in the file already.
     const std::map<std::string, std::pair<int, std::string>> expected = {
-        {"SoundEnabled", {1, "1"}}, {"VibrationEnabled", {1, "1"}}, {"Level", {1, "0"}},
+        {"SoundEnabled", {1, "1"}}, {"VibrationEnabled", {1, "1"}},  {"Level", {1, "0"}},
         {"Money", {1, "0"}},        {"TutorialCompleted", {1, "0"}}, {"GamesPlayed", {1, "0"}},
         {"RoundsPlayed", {1, "0"}}, {"WinsInARow", {1, "0"}},        {"LosesInARow", {1, "0"}},
     };
