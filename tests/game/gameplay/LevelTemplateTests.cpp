@@ -1,0 +1,60 @@
+// The shipped levels: each builds, names its coil, stands the coil on ground and ends in a finish run.
+#include "engine/core/AssetDatabase.h"
+#include "engine/physics/LayerMask.h"
+#include "engine/physics/Physics.h"
+#include "game/gameplay/components/CTwirlo.h"
+#include "game/managers/LevelData.h"
+#include "game/managers/configs/LevelsConfig.h"
+#include "tests/support/EngineTestSupport.h"
+
+#include <array>
+
+using namespace Engine;
+
+namespace {
+
+int CountAt(const glm::vec3& p, const char* layer)
+{
+    std::array<Collider*, 10> hits{};
+    return Physics::OverlapSphere(p, 0.01f, hits, LayerMask::GetMask({layer}));
+}
+
+} // namespace
+
+TEST(ShippedLevels, EachStandsItsCoilOnGroundAndEndsInAFinishRun)
+{
+    EngineTest::LogRecorder logs;
+    ApplicationDef def;
+    def.AssetsRoot = TWIRLO_ASSETS_DIR;
+    Application app(def);
+    const auto* levels = app.Assets().LoadConfig<Twirlo::Configs::LevelsConfig>("configs/Levels.json");
+    ASSERT_GE(levels->Levels.size(), 3u);
+    for (const ObjectTemplate& t : levels->Levels)
+    {
+        SceneObject& level = t.Instantiate(app.GetWorld(), levels->LevelSpawnPosition, glm::quat(1, 0, 0, 0));
+        auto* data = level.GetBehaviour<Twirlo::DataContainers::LevelData>();
+        ASSERT_NE(data, nullptr) << t.Path();
+        Twirlo::Components::CTwirlo* coil = data->Player.Get();
+        ASSERT_NE(coil, nullptr) << t.Path();
+        EXPECT_GE(coil->ActiveLinks.size(), 2u) << t.Path();
+        EXPECT_FALSE(coil->InactiveLinks.empty()) << t.Path() << ": spare links for pickups";
+
+        const glm::vec3 start = coil->GetTransform().Position();
+        EXPECT_EQ(CountAt(start - glm::vec3(0, 0.011f, 0), "Ground"), 1)
+            << t.Path() << ": ground right below the coil";
+        EXPECT_EQ(CountAt(start + glm::vec3(0, 0.011f, 0), "Ground"), 0)
+            << t.Path() << ": and not above its start";
+
+        int finishSteps = 0;
+        for (const Transform* child : level.GetTransform().Children())
+            if (child->Owner().Name().starts_with("Finish"))
+            {
+                ++finishSteps;
+                EXPECT_EQ(CountAt(child->Position(), "FinishStep"), 1) << child->Owner().Name();
+            }
+        EXPECT_EQ(finishSteps, 5) << t.Path();
+        app.GetWorld().Destroy(level);
+        app.RunFrames(1);
+    }
+    EXPECT_EQ(logs.Count(LogLevel::Error), 0u);
+}
