@@ -59,8 +59,9 @@ protected:
         Curves::Reset();
         _root = std::filesystem::temp_directory_path() / ("twirlo-coil-" + std::to_string(::getpid()));
         std::filesystem::remove_all(_root);
-        std::filesystem::create_directories(_root / "templates");
         const auto recursive = std::filesystem::copy_options::recursive;
+        std::filesystem::create_directories(_root);
+        std::filesystem::copy(TWIRLO_ASSETS_DIR "/templates", _root / "templates", recursive); // levels of the config
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/configs", _root / "configs", recursive);
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/materials", _root / "materials", recursive);
         std::string links;
