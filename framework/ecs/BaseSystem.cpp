@@ -66,7 +66,8 @@ void BaseSystem::OnDisable()
 
 void BaseSystem::OnDestroy()
 {
-    if (auto* container = SystemsContainer::Instance())
+    // Tidying up only: during shut-down the container is gone and there is nothing to remove from.
+    if (auto* container = SystemsContainer::Existing())
         container->RemoveSystemFromCatalog(typeid(*this));
 }
 

@@ -118,7 +118,8 @@ Engine::AsyncTask<> Manager<T>::EnableFlow()
 template <class T>
 void Manager<T>::OnDisable()
 {
-    if (auto* container = ManagersContainer::Instance())
+    // Tidying up only: during shut-down the container is gone and there is nothing to unregister from.
+    if (auto* container = ManagersContainer::Existing())
         container->template UnregisterManager<T>(static_cast<T*>(this));
     LifetimeDisposables.Clear();
     OnManagerDisable();
@@ -127,7 +128,7 @@ void Manager<T>::OnDisable()
 template <class T>
 void Manager<T>::OnDestroy()
 {
-    if (auto* container = ManagersContainer::Instance())
+    if (auto* container = ManagersContainer::Existing())
         container->RemoveManagerFromCatalog(typeid(*this));
 }
 

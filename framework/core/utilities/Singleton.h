@@ -45,6 +45,16 @@ public:
         return s.Current.Get();
     }
 
+    /// The instance if it exists and the run is not shutting down; never searches, creates or warns.
+    /// For code that only tidies up (unregistering while being disabled or destroyed).
+    static T* Existing()
+    {
+        if (!Engine::World::HasCurrent())
+            return nullptr;
+        State& s = CurrentState();
+        return s.ShuttingDown ? nullptr : s.Current.Get();
+    }
+
 protected:
     void OnDestroy() final { CurrentState().ShuttingDown = true; }
     void OnApplicationQuit() final { CurrentState().ShuttingDown = true; }

@@ -80,4 +80,7 @@ TEST_F(AutomaticRegistration, CreatedAfterTheFirstSceneOnceAndSurvivingSceneLoad
     EXPECT_TRUE(container->CheckIfSystemCataloged(typeid(AutoTests::ESAuto)));
     EXPECT_FALSE(container->CheckIfSystemCataloged(typeid(AutoTests::ESPlaced))) << "it went with its scene";
     EXPECT_EQ(App->GetWorld().FindObjectsOfType<AutoTests::ESAuto>().size(), 1u) << "not created again";
+
+    App.reset();
+    EXPECT_EQ(Logs.Count(LogLevel::Warning), 0u) << "quitting tidies up without complaints";
 }
