@@ -11,6 +11,24 @@
 #include <string>
 
 namespace Vantor::Modules::Input {
+namespace {
+
+/// One axis of swipe detection: fires when the pointer has covered `threshold` from the swipe's start,
+/// towards `positive` or `negative`, and starts the next swipe of the gesture there.
+void DetectSwipe(float position, float threshold, float& start, int& count,
+                 const Engine::EventChannel<>& positive, const Engine::EventChannel<>& negative)
+{
+    if (std::abs(position - start) < threshold)
+        return;
+    if (position > start)
+        positive.Fire();
+    else
+        negative.Fire();
+    ++count;
+    start = position;
+}
+
+} // namespace
 
 namespace {
 
@@ -162,15 +180,8 @@ void MInput::BindSwipeInput()
             const float hSensitivity =
                 _horizontalSwipesCount == 0 ? _horizontalSwipeSensitivity : _secondHorizontalSwipeSensitivity;
             const float hThreshold = (1.0f - hSensitivity) * width;
-            if (std::abs(x - _swipeStartPositionX) >= hThreshold)
-            {
-                if (x > _swipeStartPositionX)
-                    OnSwipeRight.Fire();
-                else
-                    OnSwipeLeft.Fire();
-                ++_horizontalSwipesCount;
-                _swipeStartPositionX = x;
-            }
+            DetectSwipe(x, hThreshold, _swipeStartPositionX, _horizontalSwipesCount, OnSwipeRight,
+                        OnSwipeLeft);
 
             const float y = e.Position.y;
             float vThreshold = static_cast<float>(Engine::Screen::Height());
@@ -178,15 +189,7 @@ void MInput::BindSwipeInput()
                 vThreshold = (1.0f - _verticalSwipeSensitivity) * width;
             else if (_secondVerticalSwipeSensitivity != 0.0f)
                 vThreshold = (1.0f - _secondVerticalSwipeSensitivity) * width;
-            if (std::abs(y - _swipeStartPositionY) >= vThreshold)
-            {
-                if (y > _swipeStartPositionY)
-                    OnSwipeUp.Fire();
-                else
-                    OnSwipeDown.Fire();
-                ++_verticalSwipesCount;
-                _swipeStartPositionY = y;
-            }
+            DetectSwipe(y, vThreshold, _swipeStartPositionY, _verticalSwipesCount, OnSwipeUp, OnSwipeDown);
         })
         .AddTo(LifetimeDisposables);
 
