@@ -59,6 +59,13 @@ public:
     Engine::EventChannel<> RemoveConsumableLink;
     Engine::EventChannel<> StepStarted;
 
+    // --- notifications for observers (traces, effects); the coil systems fire them after the change ---
+    Engine::EventChannel<> BurstStarted;
+    Engine::EventChannel<> BurstEnded;
+    Engine::EventChannel<> RecoveryStarted;     ///< a collision was paid for and the lead end recovers
+    Engine::EventChannel<LinkColor> LinkAdded;   ///< a link joined the coil at the lead end
+    Engine::EventChannel<LinkColor> LinkRemoved; ///< a consumable link left the coil as a ring
+
     // --- derived ---
     glm::vec3 LeadEndPos() const; ///< End2's position when Reversed, else End1's
     void SetLeadEndPos(const glm::vec3& p);
