@@ -29,8 +29,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     std::uint64_t frames = 0;
     std::string dataDir;
     std::string assetsDir;
-    cli.add_flag("--headless", options.Headless,
-                 "Run without a window or sound, on a virtual clock, as fast as possible");
+    auto* headless = cli.add_flag("--headless", options.Headless,
+                                  "Run without a window or sound, on a virtual clock, as fast as possible");
     auto* framesOption =
         cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
     framesOption->type_name("N");
@@ -40,6 +40,19 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     cli.add_option("--assets", assetsDir, "Folder of the game data (scenes, templates, configs)")
         ->type_name("DIR")
         ->check(CLI::ExistingDirectory);
+    std::string scenario;
+    std::string trace;
+    auto* scenarioOption =
+        cli.add_option("--scenario", scenario,
+                       "Play the scripted round of this file (docs/scenarios.md), print a summary and exit; "
+                       "data stays in memory unless --data-dir is given")
+            ->type_name("SCRIPT.json")
+            ->needs(headless)
+            ->excludes(framesOption);
+    auto* traceOption =
+        cli.add_option("--trace", trace, "Write the scenario's trace to this file (JSON Lines)")
+            ->type_name("OUT.jsonl")
+            ->needs(scenarioOption);
     try
     {
         cli.parse(argc, argv);
@@ -49,7 +62,14 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     }
     if (*framesOption)
         options.Frames = frames;
-    options.DataDir = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
+    if (*scenarioOption)
+        options.Scenario = scenario;
+    if (*traceOption)
+        options.Trace = trace;
+    if (!dataDir.empty())
+        options.DataDir = dataDir;
+    else if (!options.Scenario)
+        options.DataDir = DefaultDataDir();
     options.AssetsDir = assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(assetsDir);
     return std::nullopt;
 }

@@ -12,12 +12,15 @@ struct GameOptions
     bool Headless = false;               ///< null backends, virtual clock as fast as possible
     std::optional<std::uint64_t> Frames; ///< stop after this many frames
     std::uint64_t Seed = 0x7157A1B0ull;  ///< seed of every random draw
-    std::filesystem::path DataDir;       ///< where the player's progress is saved
+    std::filesystem::path DataDir;       ///< where the player's progress is saved; empty: kept in memory
     std::filesystem::path AssetsDir;     ///< the game data folder
+    std::optional<std::filesystem::path> Scenario; ///< run this scenario script instead of the game
+    std::optional<std::filesystem::path> Trace;    ///< where the scenario writes its trace (JSON Lines)
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once
-/// (after --help, or on a bad option, with the message printed).
+/// (after --help, or on a bad option, with the message printed). A scenario run without --data-dir keeps
+/// its data in memory, so it neither reads nor changes the player's own progress.
 std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options);
 
 /// The default data folder: $XDG_DATA_HOME/twirlo, else ~/.local/share/twirlo.

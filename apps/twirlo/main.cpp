@@ -1,5 +1,7 @@
-// twirlo: the game executable. Boots the first scene of the project and runs the main loop.
+// twirlo: the game executable. Boots the first scene of the project and runs the main loop, or plays a
+// scripted round headless (--scenario, apps/twirlo/ScenarioRunner.h).
 #include "apps/twirlo/GameOptions.h"
+#include "apps/twirlo/ScenarioRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
     Twirlo::GameOptions options;
     if (const auto exit = Twirlo::ParseGameOptions(argc, argv, options))
         return *exit;
+    if (options.Scenario)
+        return Twirlo::Scenarios::RunScenario(options);
 
     try
     {

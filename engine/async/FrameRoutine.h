@@ -9,7 +9,8 @@
 // The FrameRoutine object owns the running routine: destroying it, disposing the Subscription made from it,
 // or clearing the bag it was added to stops the routine. A waiting routine stops at once; one that stops
 // itself while running (it cleared its own bag) stops at its next wait. Nothing of a stopped routine runs
-// again. Detach() lets a routine run to its end on its own.
+// again. A routine that is stopped while it waits for another with `co_await` stops that one too, so a
+// chain stops as a whole. Detach() lets a routine run to its end on its own.
 #pragma once
 
 #include "engine/async/Cancellation.h"
@@ -46,8 +47,26 @@ public:
 
 struct RoutineAwaiter : EndAwaiter<RoutinePromise>
 {
+    template <class Q>
+    bool await_suspend(std::coroutine_handle<Q> h) noexcept
+    {
+        const bool suspended = EndAwaiter::await_suspend(h);
+        if (Waiting && Target->Continuation() == Waiting)
+            Waiting->SetAwaitedRoutine(Target.Get());
+        return suspended;
+    }
+    RoutineAwaiter() = default;
+    RoutineAwaiter(RoutineAwaiter&&) = default;
+    explicit RoutineAwaiter(EndAwaiter<RoutinePromise> e) : EndAwaiter(std::move(e)) {}
+    ~RoutineAwaiter()
+    {
+        if (Waiting)
+            Waiting->SetAwaitedRoutine(nullptr);
+    }
     void await_resume()
     {
+        if (Waiting)
+            Waiting->SetAwaitedRoutine(nullptr);
         Waiting = nullptr;
         if (!Target)
             return;
@@ -104,7 +123,10 @@ public:
 
     /// Waits for the routine to end. The object keeps owning it: `co_await Child()` stops the child along
     /// with the awaiting routine, since the temporary lives in the awaiting frame.
-    detail::RoutineAwaiter operator co_await() const noexcept { return detail::RoutineAwaiter{{_promise}}; }
+    detail::RoutineAwaiter operator co_await() const noexcept
+    {
+        return detail::RoutineAwaiter(detail::EndAwaiter<promise_type>{_promise});
+    }
 
 private:
     detail::RefPtr<promise_type> _promise;

@@ -127,6 +127,7 @@ void Application::RunPhysicsSteps()
         if (_hooks.SimulatePhysics)
             _hooks.SimulatePhysics(t.FixedDelta);
         Scheduler::RunPhysicsStepWaiters();
+        Ticks::PhysicsStepCompleted().Fire();
         t.InStep = false;
     }
     if (steps == _def.MaxPhysicsStepsPerFrame && _accumulator >= step)

@@ -4,7 +4,8 @@
 //   1. Platform events (window, keyboard, pointer), through the PollEvents hook.
 //   2. Physics steps: while the scaled time owed covers a fixed step (at most MaxPhysicsStepsPerFrame):
 //      behaviours' physics ticks, then Ticks::EveryPhysicsStep() subscribers, then the simulation and its
-//      trigger events (SimulatePhysics hook), then coroutines waiting for the step. Time scale 0 runs none.
+//      trigger events (SimulatePhysics hook), then coroutines waiting for the step, then
+//      Ticks::PhysicsStepCompleted() subscribers (the step's movement is done). Time scale 0 runs none.
 //   3. First-frame reactions of new behaviours; behaviours' per-frame ticks, then Ticks::EveryFrame();
 //      then coroutines waiting for the frame, expired delays and met conditions; then timers.
 //   4. Late ticks of behaviours, then Ticks::EveryLateTick().

@@ -58,6 +58,10 @@ public:
     /// Moves the subscription into a bag; it ends when the bag is cleared.
     void AddTo(SubscriptionBag& bag) &&;
 
+    /// A second handle on the same subscription, for keeping it in two bags: whichever is disposed first
+    /// ends it, and disposing the other does nothing (every engine source ends a subscription only once).
+    Subscription Share() const { return Subscription(_source, _token); }
+
     /// A subscription that runs `onDispose` once when disposed.
     static Subscription FromCallback(std::function<void()> onDispose);
 

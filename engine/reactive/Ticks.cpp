@@ -25,5 +25,9 @@ const EventChannel<>& Ticks::EveryLateTick()
 {
     return Channel<2>();
 }
+const EventChannel<>& Ticks::PhysicsStepCompleted()
+{
+    return Channel<3>();
+}
 
 } // namespace Engine

@@ -3,11 +3,44 @@
 #include "engine/async/Cancellation.h"
 #include "engine/core/Log.h"
 
+#include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Engine::detail {
 namespace {
+
+// Frame blocks by size class of 64 bytes, up to 2 KiB; bigger frames go to the global heap. The lists are
+// per thread, so no lock is needed; a block freed on another thread simply moves to that thread's list.
+constexpr std::size_t FrameGranule = 64;
+constexpr std::size_t FrameClasses = 32;
+
+struct FreeBlock
+{
+    FreeBlock* Next;
+};
+
+thread_local bool t_frameBlocksGone = false; // frames freed after the thread's lists went go to the heap
+
+struct FrameBlocks
+{
+    std::array<FreeBlock*, FrameClasses> Free{};
+    ~FrameBlocks()
+    {
+        t_frameBlocksGone = true;
+        for (FreeBlock* head : Free)
+            while (head)
+                ::operator delete(std::exchange(head, head->Next));
+    }
+};
+
+thread_local FrameBlocks t_frameBlocks;
+
+std::size_t FrameClassOf(std::size_t size)
+{
+    return (size + FrameGranule - 1) / FrameGranule - 1;
+}
 
 bool g_shuttingDown = false;
 
@@ -93,6 +126,8 @@ void PromiseBase::Abandon() noexcept
     _state = State::Done;
     _canceled = true;
     _error = nullptr;
+    if (PromiseBase* awaited = std::exchange(_awaitedRoutine, nullptr))
+        awaited->RequestStop();
     NotifyContinuation();
     Release(); // the running reference
 }
@@ -153,6 +188,32 @@ void PromiseBase::SetShuttingDown(bool shuttingDown) noexcept
 bool PromiseBase::IsShuttingDown() noexcept
 {
     return g_shuttingDown;
+}
+
+void* PromiseBase::operator new(std::size_t size)
+{
+    const std::size_t c = FrameClassOf(size);
+    if (c >= FrameClasses || t_frameBlocksGone)
+        return ::operator new(size);
+    if (FreeBlock* block = t_frameBlocks.Free[c])
+    {
+        t_frameBlocks.Free[c] = block->Next;
+        return block;
+    }
+    return ::operator new((c + 1) * FrameGranule);
+}
+
+void PromiseBase::operator delete(void* frame, std::size_t size) noexcept
+{
+    const std::size_t c = FrameClassOf(size);
+    if (c >= FrameClasses || t_frameBlocksGone)
+    {
+        ::operator delete(frame);
+        return;
+    }
+    auto* block = static_cast<FreeBlock*>(frame);
+    block->Next = t_frameBlocks.Free[c];
+    t_frameBlocks.Free[c] = block;
 }
 
 } // namespace Engine::detail

@@ -55,6 +55,9 @@ public:
     /// The coroutine to resume when this one ends (at most one awaiter).
     void SetContinuation(PromiseBase* awaiting) noexcept { _continuation = awaiting; }
     PromiseBase* Continuation() const noexcept { return _continuation; }
+    /// The routine this coroutine waits for with `co_await`; stopping this coroutine stops that one too, so
+    /// a chain stops as a whole however many handles keep its frame alive.
+    void SetAwaitedRoutine(PromiseBase* routine) noexcept { _awaitedRoutine = routine; }
 
     /// Stops the coroutine: at once if it waits, at its next wait if it runs. Nothing of it runs again.
     void RequestStop() noexcept;
@@ -80,6 +83,11 @@ public:
 
     // SubscriptionSource: a subscription to a running routine stops it.
     void Unsubscribe(std::uint64_t) noexcept override { RequestStop(); }
+
+    // Coroutine frames come from recycled blocks: gameplay starts short routines many times a second, and
+    // once every frame size has been seen, starting one allocates nothing.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* frame, std::size_t size) noexcept;
 
 protected:
     void SetHandle(std::coroutine_handle<> h) noexcept { _handle = h; }
@@ -111,6 +119,7 @@ private:
 
     std::coroutine_handle<> _handle;
     PromiseBase* _continuation = nullptr;
+    PromiseBase* _awaitedRoutine = nullptr;
     std::exception_ptr _error;
     Handle<Object> _owner;
     State _state = State::Running;

@@ -84,7 +84,9 @@ CTwirloLink* CTwirlo::LastLink() const
 using Twirlo::Components::CTwirlo;
 using Twirlo::Components::CTwirloLink;
 
-ENGINE_REGISTER_TYPE(CTwirloLink, Engine::Behaviour, .Field("CurrentColor", &CTwirloLink::CurrentColor))
+ENGINE_REGISTER_TYPE(
+    CTwirloLink, Engine::Behaviour,
+    .Field("MaterialHolder", &CTwirloLink::MaterialHolder).Field("CurrentColor", &CTwirloLink::CurrentColor))
 ENGINE_REGISTER_TYPE(CTwirlo, Engine::Behaviour,
                      .Field("XVelocity", &CTwirlo::XVelocity)
                          .Field("YVelocity", &CTwirlo::YVelocity)

@@ -1,7 +1,9 @@
 // CTwirloLink: one link of the coil, a child object under the coil's links parent.
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "engine/render/MeshRenderer.h"
 #include "framework/ecs/EntityComponent.h"
 #include "game/gameplay/components/LinkColor.h"
 
@@ -14,6 +16,8 @@ class CTwirlo;
 class CTwirloLink final : public Vantor::Core::ECS::EntityComponent<CTwirloLink>
 {
 public:
+    /// The renderer that shows the link (editor-authored; the coil systems set its material).
+    Engine::Handle<Engine::MeshRenderer> MaterialHolder;
     LinkColor CurrentColor = LinkColor::Purple;
     /// The coil this link belongs to; set when the coil is created.
     CTwirlo* MainTwirloComponent = nullptr;

@@ -1,6 +1,7 @@
 // The routine timing rule and how routines stop.
 #include "engine/async/Awaitables.h"
 #include "engine/async/FrameRoutine.h"
+#include "engine/core/Time.h"
 #include "engine/reactive/Ticks.h"
 #include "tests/support/EngineTestSupport.h"
 
@@ -104,6 +105,23 @@ TEST_F(FrameRoutineTest, ClearingTheBagStopsTheWholeChainWithoutRunningAnythingF
     EXPECT_EQ(Scheduler::PendingCount(), 0u) << "the stopped frames removed their waits";
 }
 
+TEST_F(FrameRoutineTest, AChainKeptInTwoBagsStopsAsAWholeWhenEitherIsCleared)
+{
+    for (const bool clearFirst : {true, false})
+    {
+        SubscriptionBag first, second;
+        Subscription chain = Chain().ToSubscription();
+        second.Add(chain.Share());
+        first.Add(std::move(chain));
+        Frames(1);
+        Take();
+        (clearFirst ? first : second).Clear(); // the other bag still holds the chain's frame
+        Frames(5);
+        EXPECT_TRUE(Take().empty()) << "the awaited routine stopped with its chain";
+        EXPECT_EQ(Scheduler::PendingCount(), 0u);
+    }
+}
+
 namespace {
 SubscriptionBag* g_ownBag = nullptr;
 
@@ -194,4 +212,21 @@ TEST_F(FrameRoutineTest, DroppingTheRoutineObjectStopsIt)
     }
     Frames(3);
     EXPECT_EQ(Take(), (Trace{"d0"}));
+}
+
+TEST_F(FrameRoutineTest, PhysicsStepCompletedFiresOncePerStepAfterTheStepsRoutines)
+{
+    SubscriptionBag bag;
+    Ticks::EveryPhysicsStep().Subscribe([] { g_trace.push_back("tick"); }).AddTo(bag);
+    Ticks::PhysicsStepCompleted().Subscribe([] { g_trace.push_back("done"); }).AddTo(bag);
+    CountSteps("r", 2).AddTo(bag);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (Trace{"tick", "r1", "done"}));
+    App->RunFrames(1, 2.0f / 60.0f); // two steps owed: one completion each
+    EXPECT_EQ(Take(), (Trace{"tick", "r-end", "done", "tick", "done"}));
+    Time::SetTimeScale(0);
+    Frames(2);
+    EXPECT_TRUE(Take().empty()) << "no step, no completion";
+    Time::SetTimeScale(1);
 }

@@ -1,0 +1,12 @@
+#include "engine/render/Texture2D.h"
+
+namespace Engine {
+
+Texture2D::Texture2D(int width, int height, TextureFormat format)
+    : _width(width), _height(height), _format(format),
+      _pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+              (format == TextureFormat::Rgba8 ? 4u : 1u))
+{
+}
+
+} // namespace Engine

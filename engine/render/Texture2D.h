@@ -1,0 +1,43 @@
+// Texture2D: an image in memory that renderers upload and draw (UI images, the font atlas, sprites).
+//
+// Pixels are rows from the bottom up. Revision() grows with every change, so a renderer re-uploads only what
+// changed since it last looked.
+#pragma once
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace Engine {
+
+enum class TextureFormat : std::uint8_t
+{
+    Rgba8, ///< four bytes per pixel
+    Alpha8 ///< one coverage byte per pixel (glyphs), drawn as white with that alpha
+};
+
+class Texture2D
+{
+public:
+    Texture2D() = default;
+    Texture2D(int width, int height, TextureFormat format);
+
+    int Width() const noexcept { return _width; }
+    int Height() const noexcept { return _height; }
+    TextureFormat Format() const noexcept { return _format; }
+    const std::vector<std::uint8_t>& Pixels() const noexcept { return _pixels; }
+    std::uint64_t Revision() const noexcept { return _revision; }
+
+    /// Writable pixels; call MarkChanged() after writing.
+    std::vector<std::uint8_t>& EditPixels() noexcept { return _pixels; }
+    void MarkChanged() noexcept { ++_revision; }
+
+private:
+    int _width = 0;
+    int _height = 0;
+    TextureFormat _format = TextureFormat::Rgba8;
+    std::vector<std::uint8_t> _pixels;
+    std::uint64_t _revision = 1;
+};
+
+} // namespace Engine

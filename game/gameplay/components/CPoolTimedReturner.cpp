@@ -1,0 +1,40 @@
+#include "game/gameplay/components/CPoolTimedReturner.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "engine/core/World.h"
+#include "engine/pool/ObjectPool.h"
+#include "engine/reactive/Timers.h"
+
+#include <cmath>
+#include <string>
+
+namespace Twirlo::Components {
+
+void CPoolTimedReturner::OnEnable()
+{
+    if (!(Lifetime > 0.0f) || !std::isfinite(Lifetime)) // a return inside the spawn itself would undo it
+    {
+        LogError(GetSceneObject().Name() + ": Lifetime must be a number of seconds above zero, not " +
+                 std::to_string(Lifetime) + "; the object stays out of its pool.");
+        return;
+    }
+    _lifetime.Add(Engine::Timers::Timer(Lifetime).Subscribe([this] { ReturnToPool(); }));
+}
+
+void CPoolTimedReturner::ReturnToPool()
+{
+    Engine::ObjectPool* pool = Engine::ObjectPool::Find(PoolName);
+    if (!pool)
+    {
+        LogWarning("No pool named " + PoolName + "; destroying " + GetSceneObject().Name() + ".");
+        GetSceneObject().GetWorld().Destroy(GetSceneObject());
+        return;
+    }
+    pool->Despawn(GetSceneObject()); // disables this behaviour, which ends the wait
+}
+
+} // namespace Twirlo::Components
+
+ENGINE_REGISTER_TYPE(Twirlo::Components::CPoolTimedReturner, Engine::Behaviour,
+                     .Field("Lifetime", &Twirlo::Components::CPoolTimedReturner::Lifetime)
+                         .Field("PoolName", &Twirlo::Components::CPoolTimedReturner::PoolName))

@@ -1,0 +1,449 @@
+#include "game/gameplay/systems/ESTwirloMovement.h"
+
+#include "engine/async/Awaitables.h"
+#include "engine/core/Time.h"
+#include "engine/physics/Physics.h"
+#include "engine/reactive/Ticks.h"
+#include "engine/reactive/Timers.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "framework/ecs/SystemDeclarations.h"
+#include "framework/modules/input/MInput.h"
+#include "game/app/Events.h"
+#include "game/gameplay/components/CTwirlo.h"
+#include "game/gameplay/geometry/CoilGeometry.h"
+
+#include <cmath>
+#include <optional>
+
+namespace Twirlo::Systems {
+
+using Components::CTwirlo;
+using Engine::FrameRoutine;
+using Engine::NextPhysicsStep;
+using Vantor::Core::ManagersCore::Managers;
+using Vantor::Modules::Input::MInput;
+using namespace Geometry;
+
+namespace {
+
+glm::vec3 UpAxisOf(const Components::CTwirloLink* link)
+{
+    return link ? link->GetTransform().Up() : Up;
+}
+
+} // namespace
+
+// --- set-up ------------------------------------------------------------------------------------------------
+
+Engine::AsyncTask<> ESTwirloMovement::OnSystemEnable()
+{
+    _groundMask = Engine::LayerMask::GetMask({"Ground"});
+    _obstacleMask = Engine::LayerMask::GetMask({"Obstacle"});
+    _finishMask = Engine::LayerMask::GetMask({"FinishStep"});
+    _hitCollidersContainer.fill(nullptr);
+    _input = co_await Managers::ResolveAsync<MInput>();
+}
+
+void ESTwirloMovement::OnEntityRegistered(Vantor::Core::ECS::Entity* entity)
+{
+    CTwirlo* coil = entity->EComponent<CTwirlo>();
+    if (!coil)
+        return;
+    coil->Reversed = false;
+    coil->LeadFinishedStep = false;
+    const glm::vec3 start = coil->GetTransform().Position();
+    coil->SetFollowingEndPos(start);
+    coil->SetLeadEndPos(start + glm::vec3(0, coil->Height(), 0)); // upright on its start point
+    coil->LeadEndCPDir = Down;
+    coil->FollowingEndCPDir = Up;
+
+    AddToEntityDisposable(entity, Events::RoundStarted.Subscribe([this, coil] { StartStep(*coil); }));
+    // Everything of a step is in StepDisposable (bursts and chains too), so ending it ends them all.
+    AddToEntityDisposable(entity,
+                          Engine::Subscription::FromCallback([handle = Engine::Handle<CTwirlo>(coil)] {
+                              if (CTwirlo* c = handle.Get())
+                                  c->StepDisposable.Clear();
+                          }));
+}
+
+void ESTwirloMovement::KeepForStep(CTwirlo& coil, Engine::Subscription s, Engine::SubscriptionBag* alsoIn)
+{
+    if (alsoIn)
+        alsoIn->Add(s.Share());
+    coil.StepDisposable.Add(std::move(s));
+}
+
+float ESTwirloMovement::Delta()
+{
+    return Engine::Time::FixedDeltaTime();
+}
+
+// --- queries
+// -------------------------------------------------------------------------------------------------
+
+bool ESTwirloMovement::IsCollidingWithGround(const glm::vec3& point)
+{
+    return Engine::Physics::OverlapSphere(point, ProbeRadius, _hitCollidersContainer, _groundMask) > 0;
+}
+
+bool ESTwirloMovement::IsCollidingWithObstacle(const glm::vec3& point)
+{
+    return Engine::Physics::OverlapSphere(point, ProbeRadius, _hitCollidersContainer, _obstacleMask) > 0;
+}
+
+bool ESTwirloMovement::CheckForWrongDownCollision(CTwirlo& coil, bool extraHeight)
+{
+    const glm::vec3 a = AdvanceDirection(coil.LeadEndCPDir);
+    const glm::vec3 l = coil.LeadEndPos();
+    if (!IsCollidingWithGround(l) && !IsCollidingWithGround(l + 0.4f * a))
+        return false;
+    StartRecovery(coil, extraHeight);
+    return true;
+}
+
+bool ESTwirloMovement::CheckForWrongUpCollision(CTwirlo& coil, bool extraHeight)
+{
+    const glm::vec3 a = AdvanceDirection(coil.LeadEndCPDir);
+    if (!IsCollidingWithGround(coil.LeadEndPos() - 0.4f * a))
+        return false;
+    StartRecovery(coil, extraHeight);
+    return true;
+}
+
+void ESTwirloMovement::CheckForObstacles(CTwirlo& coil)
+{
+    const glm::vec3 a = AdvanceDirection(coil.LeadEndCPDir);
+    const glm::vec3 l = coil.LeadEndPos();
+    if (IsCollidingWithObstacle(l) || IsCollidingWithObstacle(l + 0.4f * a) ||
+        IsCollidingWithObstacle(l - 0.4f * a))
+        StartRecovery(coil, false);
+}
+
+// --- the step cycle
+// ------------------------------------------------------------------------------------------
+
+void ESTwirloMovement::StartStep(CTwirlo& coil)
+{
+    CTwirlo* c = &coil;
+    KeepForStep(coil,
+                Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, false); }));
+    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForObstacles(*c); }));
+    KeepForStep(coil, StepChain(coil).ToSubscription(), &coil.LeadLinkMovementDisposable);
+    BindBurstInput(coil);
+    coil.StepStarted.Fire();
+}
+
+void ESTwirloMovement::EndStep(CTwirlo& coil)
+{
+    coil.StepDisposable.Clear();
+    coil.LeadFinishedStep = false;
+    coil.Reversed = !coil.Reversed; // the end that was following now stands on top and leads
+    coil.LeadEndCPDir = Down;
+    coil.FollowingEndCPDir = Up;
+    StartStep(coil);
+}
+
+FrameRoutine ESTwirloMovement::StepChain(CTwirlo& coil)
+{
+    co_await LeadEndStepStartMovement(coil);
+    co_await LeadEndDescentMovement(coil);
+    co_await AlignAfterLanding(coil);
+}
+
+FrameRoutine ESTwirloMovement::AlignAfterLanding(CTwirlo& coil)
+{
+    FrameRoutine lead = AlignLeadEndCPDirAfterLanding(coil);
+    FrameRoutine following = AlignFollowingEndCPDirAfterLeadLanding(coil);
+    co_await lead;
+    co_await following;
+}
+
+FrameRoutine ESTwirloMovement::LeadEndStepStartMovement(CTwirlo& coil)
+{
+    const float startX = coil.LeadEndPos().x;
+    const float endX = startX + coil.Height();
+    while (coil.LeadEndPos().x < endX)
+    {
+        glm::vec3 p = coil.LeadEndPos();
+        p.x += coil.XVelocity * Delta();
+        coil.SetLeadEndPos(p);
+        // The control direction turns from straight down to straight back over one coil height.
+        const float phi = Lerp(0, 90, (p.x - startX) / coil.Height());
+        coil.LeadEndCPDir = RotZ(-phi, Down);
+        if (!CheckForWrongDownCollision(coil, true))
+            CheckForWrongUpCollision(coil, true);
+        co_await NextPhysicsStep();
+    }
+}
+
+FrameRoutine ESTwirloMovement::LeadEndDescentMovement(CTwirlo& coil)
+{
+    const double startTime = Engine::Time::Now();
+    const float startY = coil.LeadEndPos().y;
+    std::optional<float> landingX; // fixed once ground shows up just ahead: then the lead end drops straight
+    for (;;)
+    {
+        const glm::vec3 p = coil.LeadEndPos();
+        const float t = static_cast<float>(Engine::Time::Now() - startTime);
+        const glm::vec3 next(landingX ? *landingX : p.x + coil.XVelocity * Delta(),
+                             startY - 0.5f * coil.YVelocity * t * t, p.z);
+        if (IsCollidingWithGround(next))
+        {
+            // Ground well above the landing point means the lead end struck a face early in the fall.
+            const glm::vec3 c = next - 0.3f * AdvanceDirection(coil.LeadEndCPDir);
+            if (c.y - next.y >= 0.1f && IsCollidingWithGround(c))
+            {
+                StartRecovery(coil, true);
+            }
+            else
+            {
+                coil.LeadFinishedStep = true;
+                coil.ExtraHeightMultiplier = 0;
+            }
+            co_return;
+        }
+        coil.SetLeadEndPos(next);
+        // The control direction turns from straight back to straight up over a fall of one coil height.
+        const float phi = Lerp(0, 90, (startY - next.y) / coil.Height());
+        coil.LeadEndCPDir = RotZ(-phi, Left);
+        if (!landingX)
+        {
+            const glm::vec3 c = next - 0.5f * AdvanceDirection(coil.LeadEndCPDir);
+            if (IsCollidingWithGround(c))
+                landingX = c.x - 1.0f;
+        }
+        co_await NextPhysicsStep();
+    }
+}
+
+FrameRoutine ESTwirloMovement::AlignLeadEndCPDirAfterLanding(CTwirlo& coil)
+{
+    const float a = SignedAngle(-UpAxisOf(coil.LeadLink()), Up);
+    if (a == 180.0f || a == 0.0f)
+        co_return;
+    coil.LeadEndCPDir = RotZ(-a, Up);
+    // A positive angle keeps the direction just set; a negative one turns back to straight up.
+    for (float cur = a; cur < 0;)
+    {
+        cur = std::min(cur + coil.AfterBurstAngleVelocity * Delta(), 0.0f);
+        coil.LeadEndCPDir = RotZ(-cur, Up);
+        co_await NextPhysicsStep();
+    }
+}
+
+FrameRoutine ESTwirloMovement::AlignFollowingEndCPDirAfterLeadLanding(CTwirlo& coil)
+{
+    const glm::vec3 target = coil.LeadEndPos() + glm::vec3(0, coil.Height(), 0);
+    const float d0 = glm::distance(target, coil.FollowingEndPos());
+    for (;;)
+    {
+        // From up (far from the target) to down (on it): the following end arrives on top ready to lead.
+        const float ratio = d0 > 0 ? glm::distance(target, coil.FollowingEndPos()) / d0 : 0.0f;
+        coil.FollowingEndCPDir = RotZ(Lerp(0, 180, ratio), Down);
+        if (ratio <= 0)
+            co_return;
+        co_await NextPhysicsStep();
+    }
+}
+
+void ESTwirloMovement::FollowingLinkMovement(CTwirlo& coil, bool finishMovement)
+{
+    const glm::vec3 l = coil.LeadEndPos();
+    glm::vec3 f = coil.FollowingEndPos();
+    const float step = coil.XVelocity * Delta();
+    if (!coil.LeadFinishedStep)
+    {
+        // Only dragged along once the coil is stretched to its longest.
+        const float longest = coil.MaxDistanceBetweenLinks * static_cast<float>(coil.ActiveLinks.size());
+        if (glm::distance(l, f) >= longest)
+            coil.SetFollowingEndPos(f + Normalise(l - f) * step);
+        return;
+    }
+    const glm::vec3 target = l + glm::vec3(0, coil.Height(), 0);
+    const glm::vec3 dir = Normalise(target - f);
+    f += dir * step;
+    if (f.y > target.y)
+        f += dir * step; // double speed while above the target
+    coil.SetFollowingEndPos(f);
+    if (f.x < l.x)
+        return;
+    coil.SetFollowingEndPos(target);
+    if (finishMovement)
+        return; // the finish run takes over from here
+    EndStep(coil);
+}
+
+// --- burst
+// ---------------------------------------------------------------------------------------------------
+
+void ESTwirloMovement::BindBurstInput(CTwirlo& coil)
+{
+    if (TryStartBurst(coil))
+        return; // started at once: the trigger is not armed during the burst
+    CTwirlo* c = &coil;
+    KeepForStep(coil, Engine::Ticks::EveryFrame().Subscribe([this, c] { TryStartBurst(*c); }),
+                &coil.BurstDisposable);
+}
+
+bool ESTwirloMovement::TryStartBurst(CTwirlo& coil)
+{
+    const MInput* input = _input.Get();
+    if (!input || !input->IsPressed.Value() || coil.ConsumableLinks.empty())
+        return false;
+    // 0 upright, 45 after lifting one coil height, 90 level with the following end, towards 180 below it.
+    const float angle = SignedAngle(coil.LeadEndPos() - coil.FollowingEndPos(), Up);
+    if (!(coil.MinBurstAngle < angle && angle < coil.MaxBurstAngle))
+        return false;
+    StartBurst(coil, angle);
+    return true;
+}
+
+void ESTwirloMovement::StartBurst(CTwirlo& coil, float angle)
+{
+    (void)angle; // the window decides whether to burst; the coil's tangent decides where to
+    coil.BurstDisposable.Clear();
+    coil.LeadLinkMovementDisposable.Clear();
+    const glm::vec3 burstDir = UpAxisOf(coil.LeadLink());
+    CTwirlo* c = &coil;
+    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c, burstDir] {
+        PerformBurstMovement(*c, burstDir);
+    }),
+                &coil.BurstDisposable);
+    coil.BurstStarted.Fire();
+    // The release watch goes before the spending timer, whose first tick runs at once and may end the burst
+    // by spending the last link: nothing of the burst may be subscribed after it ended.
+    KeepForStep(coil, _input.Get()->IsPressed.Subscribe([this, c](bool pressed) {
+        if (!pressed)
+            OnBurstEnd(*c);
+    }),
+                &coil.BurstDisposable);
+    const float links = static_cast<float>(coil.ConsumableLinks.size());
+    KeepForStep(coil, Engine::Timers::Timer(0, 0.1).Subscribe([this, c, links](std::int64_t tick) {
+        // Links due by this tick: one fewer per 1 / LinksPerBurstSecond seconds, at most one per tick.
+        SpendBurstLinks(*c, links - c->LinksPerBurstSecond * 0.1f * static_cast<float>(tick + 1));
+    }),
+                &coil.BurstDisposable);
+}
+
+void ESTwirloMovement::SpendBurstLinks(CTwirlo& coil, float linksLeft)
+{
+    if (static_cast<float>(coil.ConsumableLinks.size()) != std::trunc(linksLeft))
+        coil.RemoveConsumableLink.Fire();
+    if (coil.ConsumableLinks.empty())
+        OnBurstEnd(coil);
+}
+
+void ESTwirloMovement::PerformBurstMovement(CTwirlo& coil, const glm::vec3& burstDir)
+{
+    coil.SetLeadEndPos(coil.LeadEndPos() + Normalise(burstDir) * coil.BurstVelocity * Delta());
+    coil.LeadEndCPDir = -burstDir;
+    if (IsCollidingWithGround(coil.LeadEndPos()))
+    {
+        coil.LeadFinishedStep = true;
+        OnBurstEnd(coil);
+        return;
+    }
+    CheckForWrongUpCollision(coil, false);
+}
+
+void ESTwirloMovement::OnBurstEnd(CTwirlo& coil)
+{
+    coil.BurstDisposable.Clear();
+    coil.BurstEnded.Fire();
+    KeepForStep(coil, AfterBurstChain(coil).ToSubscription(), &coil.LeadLinkMovementDisposable);
+    BindBurstInput(coil);
+}
+
+FrameRoutine ESTwirloMovement::AfterBurstChain(CTwirlo& coil)
+{
+    co_await LeadEndDescentAfterBurstMovement(coil);
+    co_await AlignAfterLanding(coil);
+}
+
+FrameRoutine ESTwirloMovement::LeadEndDescentAfterBurstMovement(CTwirlo& coil)
+{
+    float cur = SignedAngle(-UpAxisOf(coil.LeadLink()), Up);
+    coil.LeadEndCPDir = RotZ(-cur, Up);
+    const double startTime = Engine::Time::Now();
+    const float startY = coil.LeadEndPos().y;
+    for (;;)
+    {
+        const glm::vec3 p = coil.LeadEndPos();
+        const float t = static_cast<float>(Engine::Time::Now() - startTime);
+        const glm::vec3 next(p.x + coil.XVelocity * Delta(), startY - 0.5f * coil.YVelocity * t * t, p.z);
+        if (IsCollidingWithGround(next))
+        {
+            // Landing on a surface clearly above the lead end: step up onto it.
+            Engine::RaycastHit hit;
+            if (Engine::Physics::Raycast(glm::vec3(next.x + 0.1f, next.y + 2.0f, p.z), Down, 3.0f, hit,
+                                         _groundMask) &&
+                hit.Point.y >= p.y + 0.1f)
+                coil.SetLeadEndPos(hit.Point);
+            coil.LeadFinishedStep = true;
+            coil.ExtraHeightMultiplier = 0;
+            co_return;
+        }
+        coil.SetLeadEndPos(next);
+        cur = std::min(cur + coil.AfterBurstAngleVelocity * Delta(), 0.0f);
+        coil.LeadEndCPDir = RotZ(-cur, Up);
+        co_await NextPhysicsStep();
+    }
+}
+
+// --- recovery
+// ------------------------------------------------------------------------------------------------
+
+void ESTwirloMovement::StartRecovery(CTwirlo& coil, bool extraHeight)
+{
+    coil.StepDisposable.Clear();
+    if (static_cast<int>(coil.ConsumableLinks.size()) < coil.LinksLostOnCollision)
+    {
+        coil.Explode.Fire(); // the coil cannot pay: it stays still from here on
+        return;
+    }
+    for (int i = 0; i < coil.LinksLostOnCollision; ++i)
+        coil.RemoveConsumableLink.Fire();
+    coil.ActivateDamagePulsation.Fire();
+    coil.RecoveryStarted.Fire();
+    KeepForStep(coil, RecoverAndRestart(coil, extraHeight).ToSubscription());
+}
+
+FrameRoutine ESTwirloMovement::RecoverAndRestart(CTwirlo& coil, bool extraHeight)
+{
+    co_await RecoverMovement(coil, extraHeight);
+    coil.Reversed = !coil.Reversed; // EndStep toggles it back: the same end leads again
+    EndStep(coil);
+}
+
+FrameRoutine ESTwirloMovement::RecoverMovement(CTwirlo& coil, bool extraHeight)
+{
+    co_await NextPhysicsStep();
+    glm::vec3 target = coil.FollowingEndPos() + glm::vec3(0, coil.Height(), 0);
+    if (extraHeight)
+    {
+        ++coil.ExtraHeightMultiplier;
+        target.y += coil.Height() * static_cast<float>(coil.ExtraHeightMultiplier);
+    }
+    const glm::vec3 movVec = Normalise(target - coil.LeadEndPos());
+    const float startDist = glm::distance(coil.LeadEndPos(), target);
+    const float startAngle = -std::abs(SignedAngle(Down, coil.LeadEndCPDir));
+    const float arrived = 2.0f * coil.XVelocity * Delta();
+    while (glm::distance(target, coil.LeadEndPos()) > arrived)
+    {
+        coil.SetLeadEndPos(coil.LeadEndPos() + movVec * coil.XVelocity * Delta());
+        const float left = glm::distance(coil.LeadEndPos(), target);
+        coil.LeadEndCPDir = RotZ(Lerp(0, startAngle, left / startDist), Down);
+        if (left <= arrived)
+            break;
+        co_await NextPhysicsStep();
+    }
+    coil.SetLeadEndPos(target);
+    coil.LeadEndCPDir = Down;
+    if (extraHeight)
+        co_await Engine::Delay(0.1);
+}
+
+} // namespace Twirlo::Systems
+
+VANTOR_REGISTER_SYSTEM(Twirlo::Systems::ESTwirloMovement, Vantor::Core::ECS::OnEntitySystem,
+                       .RegisterAutomatically(7).OnEntitiesWithComponents<Twirlo::Components::CTwirlo>())

@@ -1,0 +1,100 @@
+// ESTwirloMovement: walks, bursts and recovers the coil.
+//
+// A step: the lead end lifts one coil height forward, falls under constant acceleration until it meets the
+// ground, the following end travels to one coil height above the landed lead end, and the ends swap roles.
+// Holding the press while the coil has consumable links and its angle is inside the burst window shoots the
+// lead end off along the coil's tangent, spending links as it flies; it then falls and the step completes.
+// Striking ground in the wrong place, or touching an obstacle, costs LinksLostOnCollision consumable links
+// (or explodes the coil when it cannot pay) and carries the lead end back above the following end, higher
+// after each wrong strike in a row.
+//
+// Only the two ends and their control directions move here; ESTwirloLinksPosAndRot lays the links out.
+//
+// Timing: the lead-end routines follow the engine's routine rule — the first advance runs inside the call
+// that starts a routine, each later one once per physics step after that step's tick handlers. Tick
+// handlers of a step run in the order they were subscribed: following end, obstacle check, burst flight.
+//
+// Bags: every subscription of a step lives in the coil's StepDisposable (clearing it stops the coil), those
+// of a burst also in BurstDisposable, the lead-end chains also in LeadLinkMovementDisposable. When the coil
+// leaves this system its entity bag clears those three, which ends all of them.
+#pragma once
+
+#include "engine/async/AsyncTask.h"
+#include "engine/async/FrameRoutine.h"
+#include "engine/core/Handle.h"
+#include "engine/physics/LayerMask.h"
+#include "framework/ecs/OnEntitySystem.h"
+
+#include <array>
+#include <glm/glm.hpp>
+
+namespace Engine {
+class Collider;
+}
+namespace Vantor::Modules::Input {
+class MInput;
+}
+namespace Twirlo::Components {
+class CTwirlo;
+}
+
+namespace Twirlo::Systems {
+
+class ESTwirloMovement final : public Vantor::Core::ECS::OnEntitySystem
+{
+public:
+    /// Radius of every ground and obstacle probe.
+    static constexpr float ProbeRadius = 0.01f;
+
+    /// True when a probe sphere at `point` overlaps a collider on the "Ground" layer.
+    bool IsCollidingWithGround(const glm::vec3& point);
+
+protected:
+    Engine::AsyncTask<> OnSystemEnable() override;
+    void OnEntityRegistered(Vantor::Core::ECS::Entity* entity) override;
+
+private:
+    using CTwirlo = Components::CTwirlo;
+
+    // --- the step cycle ---
+    void StartStep(CTwirlo& coil);
+    void EndStep(CTwirlo& coil);
+    Engine::FrameRoutine StepChain(CTwirlo& coil);
+    Engine::FrameRoutine LeadEndStepStartMovement(CTwirlo& coil);
+    Engine::FrameRoutine LeadEndDescentMovement(CTwirlo& coil);
+    Engine::FrameRoutine AlignAfterLanding(CTwirlo& coil); // both align routines together
+    Engine::FrameRoutine AlignLeadEndCPDirAfterLanding(CTwirlo& coil);
+    Engine::FrameRoutine AlignFollowingEndCPDirAfterLeadLanding(CTwirlo& coil);
+    void FollowingLinkMovement(CTwirlo& coil, bool finishMovement);
+    bool CheckForWrongUpCollision(CTwirlo& coil, bool extraHeight);
+    bool CheckForWrongDownCollision(CTwirlo& coil, bool extraHeight);
+
+    // --- burst ---
+    void BindBurstInput(CTwirlo& coil);
+    bool TryStartBurst(CTwirlo& coil); // the trigger's test; true when it started a burst
+    void StartBurst(CTwirlo& coil, float angle);
+    void PerformBurstMovement(CTwirlo& coil, const glm::vec3& burstDir);
+    void SpendBurstLinks(CTwirlo& coil, float linksLeft); // linksLeft: what the burst should have left
+    void OnBurstEnd(CTwirlo& coil);
+    Engine::FrameRoutine AfterBurstChain(CTwirlo& coil);
+    Engine::FrameRoutine LeadEndDescentAfterBurstMovement(CTwirlo& coil);
+
+    // --- collisions ---
+    void CheckForObstacles(CTwirlo& coil);
+    bool IsCollidingWithObstacle(const glm::vec3& point);
+    void StartRecovery(CTwirlo& coil, bool extraHeight);
+    Engine::FrameRoutine RecoverAndRestart(CTwirlo& coil, bool extraHeight);
+    Engine::FrameRoutine RecoverMovement(CTwirlo& coil, bool extraHeight);
+
+    /// Keeps `s` in the coil's StepDisposable, and in `alsoIn` when given.
+    static void KeepForStep(CTwirlo& coil, Engine::Subscription s, Engine::SubscriptionBag* alsoIn = nullptr);
+    static float Delta();
+
+    std::array<Engine::Collider*, 10> _hitCollidersContainer{};
+    Engine::Handle<Vantor::Modules::Input::MInput> _input;
+    Engine::LayerMask _groundMask;
+    Engine::LayerMask _obstacleMask;
+    Engine::LayerMask _finishMask;
+};
+
+} // namespace Twirlo::Systems
