@@ -53,6 +53,14 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         cli.add_option("--trace", trace, "Write the scenario's trace to this file (JSON Lines)")
             ->type_name("OUT.jsonl")
             ->needs(scenarioOption);
+    std::string screenshot;
+    auto* screenshotOption =
+        cli.add_option("--screenshot", screenshot,
+                       "Save the last frame (--frames N) as this PNG file; in a window when there is a display, "
+                       "else rendered off-screen (EGL)")
+            ->type_name("PATH.png")
+            ->needs(framesOption)
+            ->excludes(headless);
     try
     {
         cli.parse(argc, argv);
@@ -66,9 +74,11 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         options.Scenario = scenario;
     if (*traceOption)
         options.Trace = trace;
+    if (*screenshotOption)
+        options.Screenshot = screenshot;
     if (!dataDir.empty())
         options.DataDir = dataDir;
-    else if (!options.Scenario)
+    else if (!options.Scenario && !options.Screenshot)
         options.DataDir = DefaultDataDir();
     options.AssetsDir = assetsDir.empty() ? DefaultAssetsDir() : std::filesystem::path(assetsDir);
     return std::nullopt;

@@ -16,11 +16,12 @@ struct GameOptions
     std::filesystem::path AssetsDir;     ///< the game data folder
     std::optional<std::filesystem::path> Scenario; ///< run this scenario script instead of the game
     std::optional<std::filesystem::path> Trace;    ///< where the scenario writes its trace (JSON Lines)
+    std::optional<std::filesystem::path> Screenshot; ///< save frame Frames as this PNG, then stop
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once
-/// (after --help, or on a bad option, with the message printed). A scenario run without --data-dir keeps
-/// its data in memory, so it neither reads nor changes the player's own progress.
+/// (after --help, or on a bad option, with the message printed). A scenario or screenshot run without
+/// --data-dir keeps its data in memory, so it neither reads nor changes the player's own progress.
 std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options);
 
 /// The default data folder: $XDG_DATA_HOME/twirlo, else ~/.local/share/twirlo.

@@ -22,6 +22,8 @@
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/LevelData.h"
 #include "game/managers/MConfig.h"
+#include "game/managers/MGame.h"
+#include "game/managers/MWorld.h"
 #include "game/managers/configs/LevelsConfig.h"
 
 #include <algorithm>
@@ -251,6 +253,12 @@ CTwirlo& ScenarioRun::PlaceLevel(const Engine::ObjectTemplate& level, const Conf
     CTwirlo* coil = data ? data->Player.Get() : nullptr;
     if (!coil)
         throw ScriptError("/level", _levelPath + " is not a level: its root has no LevelData naming a coil");
+    // Published as the world manager publishes a level it loads: pickups hand their links to this coil.
+    if (auto* world = Vantor::Core::ManagersCore::Managers::Resolve<AppManagers::MWorld>())
+    {
+        world->CurrentLevel = Engine::Handle<DataContainers::LevelData>(data);
+        world->Player = Engine::Handle<CTwirlo>(coil);
+    }
     return *coil;
 }
 
@@ -418,7 +426,10 @@ void ScenarioRun::PrintSummary() const
     line.BeginObject("events");
     for (std::size_t i = 0; i < TraceEventCount; ++i)
         line.Count(NameOf(static_cast<TraceEvent>(i)), _eventCounts[i]);
-    line.EndObject().Count("errors", _logErrors).Count("warnings", _logWarnings);
+    line.EndObject();
+    if (const auto* game = Vantor::Core::ManagersCore::Managers::Resolve<AppManagers::MGame>())
+        line.Count("coins", static_cast<std::uint64_t>(std::max(0, game->AdditionalRoundReward.Value())));
+    line.Count("errors", _logErrors).Count("warnings", _logWarnings);
     const std::string_view text = line.End();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);

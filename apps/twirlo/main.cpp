@@ -1,16 +1,49 @@
-// twirlo: the game executable. Boots the first scene of the project and runs the main loop, or plays a
-// scripted round headless (--scenario, apps/twirlo/ScenarioRunner.h).
+// twirlo: the game executable. Boots the first scene of the project and runs the main loop in a window
+// (headless on the null backends with --headless), or plays a scripted round headless (--scenario,
+// apps/twirlo/ScenarioRunner.h). --screenshot saves frame N as a PNG, off-screen when there is no display.
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
-#include "engine/core/Log.h"
 #include "engine/core/ProjectSettings.h"
-#include "engine/core/Time.h"
+#include "engine/platform/Window.h"
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+
+namespace {
+
+Engine::WindowSettings GameWindowSettings(const Twirlo::GameOptions& options)
+{
+    Engine::WindowSettings settings;
+    if (options.Screenshot)
+    {
+        settings.Offscreen = !Engine::Window::HasDisplay();
+        settings.VSync = false;             // as fast as the frames can be drawn
+        settings.PauseWhenInactive = false; // a window without focus still takes the picture
+    }
+    return settings;
+}
+
+int ReportScreenshot(const Engine::Window& window, const Twirlo::GameOptions& options)
+{
+    if (window.CaptureWritten())
+    {
+        std::printf("twirlo: frame %llu saved to %s\n", static_cast<unsigned long long>(*options.Frames),
+                    options.Screenshot->c_str());
+        return 0;
+    }
+    if (!window.CaptureError().empty())
+        std::fprintf(stderr, "twirlo: %s\n", window.CaptureError().c_str());
+    else
+        std::fprintf(stderr, "twirlo: the game ended before frame %llu; no screenshot was saved\n",
+                     static_cast<unsigned long long>(*options.Frames));
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -26,8 +59,18 @@ int main(int argc, char** argv)
         def.AssetsRoot = options.AssetsDir;
         def.DataDir = options.DataDir;
         def.Seed = options.Seed;
-        def.VirtualClock = options.Headless;
+        // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
+        def.VirtualClock = options.Headless || options.Screenshot;
         Engine::Application app(def);
+        std::unique_ptr<Engine::Window> window;
+        if (!options.Headless)
+        {
+            // Before the scene loads: what it builds may read the screen's size.
+            window = Engine::Window::Open(GameWindowSettings(options));
+            window->Attach(app);
+            if (options.Screenshot)
+                window->CaptureFrame(*options.Frames, *options.Screenshot);
+        }
 
         const auto firstScene = app.Assets().Settings().FirstScene();
         if (!firstScene)
@@ -37,12 +80,17 @@ int main(int argc, char** argv)
             return 2;
         }
         app.LoadSceneNow(*firstScene);
-        if (!options.Headless)
-        {
-            Engine::Log::Info("twirlo: no window backend is built in yet; running without a display.");
-            Engine::Time::SetTargetFrameRate(60);
-        }
-        return app.Run(options.Frames);
+        const int exitCode = app.Run(options.Frames);
+        if (options.Screenshot)
+            return ReportScreenshot(*window, options);
+        return exitCode;
+    } catch (const Engine::DisplayUnavailable& e)
+    {
+        std::fprintf(stderr,
+                     "twirlo: the game cannot be shown: %s.\n"
+                     "Run `twirlo --headless` to play without a display.\n",
+                     e.what());
+        return 3;
     } catch (const Engine::AssetError& e)
     {
         std::fprintf(stderr, "twirlo: bad game data: %s\n", e.what());

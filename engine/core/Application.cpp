@@ -83,7 +83,7 @@ void Application::RunFrame(float unscaledDelta)
     ++t.Frames;
     t.Real += std::max(unscaledDelta, 0.0f);
     t.UnscaledDelta = std::clamp(unscaledDelta, 0.0f, t.MaxDelta);
-    t.Delta = t.UnscaledDelta * t.Scale;
+    t.Delta = t.Paused ? 0.0f : t.UnscaledDelta * t.Scale; // Time::IsPaused: the platform holds the clock
     t.Now += t.Delta;
 
     if (_hooks.PollEvents)

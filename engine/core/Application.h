@@ -12,6 +12,8 @@
 //   5. Render hook (absent on the null backends).
 //   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
 //      scene's objects are created and enabled; their first frame is the next frame).
+// While Time::IsPaused() (the window is minimised or out of focus) frames still run, with a scaled delta of 0
+// and no physics step.
 //
 // The application owns the player's key-value store (Store()): player.db in DataDir, or memory when DataDir
 // is empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends,

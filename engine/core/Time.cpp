@@ -82,5 +82,13 @@ float Time::MaximumDeltaTime()
 {
     return TimeState::Get().MaxDelta;
 }
+bool Time::IsPaused()
+{
+    return TimeState::Get().Paused;
+}
+void Time::SetPaused(bool paused)
+{
+    TimeState::Get().Paused = paused;
+}
 
 } // namespace Engine

@@ -4,6 +4,10 @@
 // fixed-step time (steps taken × FixedDeltaTime) and DeltaTime() is FixedDeltaTime(), so physics code reads
 // exact step times. Real time is unscaled time since start-up, taken from the loop's clock (a virtual clock
 // in tests and headless runs). Time scale 0 freezes scaled time and runs no physics step.
+//
+// Paused is the platform's own stop, apart from the game's time scale: the window sets it while it is
+// minimised or out of focus. A paused frame has a scaled delta of 0 and runs no physics step, while real
+// time goes on; TimeScale() keeps whatever the game set.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +39,8 @@ public:
     static int TargetFrameRate();            ///< frames per second the loop paces to; <= 0 means unpaced
     static void SetTargetFrameRate(int fps);
     static float MaximumDeltaTime(); ///< longest frame the loop accounts for (longer ones are clamped)
+    static bool IsPaused();          ///< true while the platform holds the game clock (see above)
+    static void SetPaused(bool paused);
 };
 
 namespace detail {
@@ -53,6 +59,7 @@ struct TimeState
     std::uint64_t Frames = 0;
     std::uint64_t Steps = 0;
     bool InStep = false;
+    bool Paused = false;
     int TargetFps = -1;
 
     static TimeState& Get();

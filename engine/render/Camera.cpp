@@ -4,30 +4,56 @@
 #include "engine/core/EnumNames.h"
 #include "engine/core/TypeRegistration.h"
 
+#include <algorithm>
 #include <glm/gtc/matrix_transform.hpp>
+#include <vector>
 
 namespace Engine {
+
+namespace {
+
+/// Every camera that exists, in creation order.
+std::vector<Camera*>& AllCameras()
+{
+    static std::vector<Camera*> cameras;
+    return cameras;
+}
+
+} // namespace
+
+Camera::Camera()
+{
+    AllCameras().push_back(this);
+}
+
+Camera::~Camera()
+{
+    std::erase(AllCameras(), this);
+}
 
 Camera* Camera::Main()
 {
     if (!Application::HasCurrent())
         return nullptr;
-    for (Camera* camera : Application::Current().GetWorld().FindObjectsOfType<Camera>())
-        if (camera->IsMain && camera->IsActiveAndEnabled())
+    const World& world = Application::Current().GetWorld();
+    for (Camera* camera : AllCameras())
+        if (camera->IsMain && camera->IsActiveAndEnabled() && !camera->GetSceneObject().IsDestroyPending() &&
+            &camera->GetSceneObject().GetWorld() == &world)
             return camera;
     return nullptr;
 }
 
 glm::mat4 Camera::ViewProjection(float aspect) const
 {
-    const glm::mat4 view = GetTransform().WorldToLocalMatrix();
-    glm::mat4 projection;
+    return ProjectionMatrix(aspect) * GetTransform().WorldToLocalMatrix();
+}
+
+glm::mat4 Camera::ProjectionMatrix(float aspect) const
+{
     if (Projection == CameraProjection::Orthographic)
-        projection = glm::ortho(-OrthographicSize * aspect, OrthographicSize * aspect, -OrthographicSize,
-                                OrthographicSize, NearClip, FarClip);
-    else
-        projection = glm::perspective(glm::radians(FieldOfView), aspect, NearClip, FarClip);
-    return projection * view;
+        return glm::ortho(-OrthographicSize * aspect, OrthographicSize * aspect, -OrthographicSize,
+                          OrthographicSize, NearClip, FarClip);
+    return glm::perspective(glm::radians(FieldOfView), aspect, NearClip, FarClip);
 }
 
 } // namespace Engine

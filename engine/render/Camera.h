@@ -39,11 +39,16 @@ public:
     glm::vec4 BackgroundBottom{0.93f, 0.96f, 1.0f, 1.0f};
     DepthTextureMode DepthMode = DepthTextureMode::None;
 
-    /// The scene's main camera, or nullptr.
+    Camera();
+    ~Camera() override;
+
+    /// The scene's main camera, or nullptr. Allocates nothing (the renderer asks every frame).
     static Camera* Main();
 
     /// Projection × view for a viewport of `aspect` (width / height).
     glm::mat4 ViewProjection(float aspect) const;
+    /// The projection alone, for a viewport of `aspect`.
+    glm::mat4 ProjectionMatrix(float aspect) const;
 };
 
 } // namespace Engine

@@ -93,6 +93,7 @@ const std::vector<MeshRenderer*>& MeshRenderer::Visible() noexcept
 
 void MeshRenderer::OnEnable()
 {
+    _pose.Reset();
     VisibleRenderers().push_back(this);
 }
 

@@ -27,6 +27,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderPose.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -83,6 +84,9 @@ public:
     /// Every renderer enabled on an active object, in the order they were enabled.
     static const std::vector<MeshRenderer*>& Visible() noexcept;
 
+    /// Where the renderer draws its object between physics steps (RenderPose.h); restarted on enabling.
+    RenderPose& Pose() noexcept { return _pose; }
+
 protected:
     void OnEnable() final;
     void OnDisable() final;
@@ -92,6 +96,7 @@ private:
 
     MeshDescription _mesh;
     const Material* _material = nullptr;
+    RenderPose _pose;
 };
 
 } // namespace Engine

@@ -1,7 +1,8 @@
 // Texture2D: an image in memory that renderers upload and draw (UI images, the font atlas, sprites).
 //
 // Pixels are rows from the bottom up. Revision() grows with every change, so a renderer re-uploads only what
-// changed since it last looked.
+// changed since it last looked. Revisions come from one process-wide counter: a texture made where a freed
+// one lived never repeats the old one's revision, so a cache keyed by address and revision stays right.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +31,16 @@ public:
 
     /// Writable pixels; call MarkChanged() after writing.
     std::vector<std::uint8_t>& EditPixels() noexcept { return _pixels; }
-    void MarkChanged() noexcept { ++_revision; }
+    void MarkChanged() noexcept { _revision = NextRevision(); }
 
 private:
+    static std::uint64_t NextRevision() noexcept;
+
     int _width = 0;
     int _height = 0;
     TextureFormat _format = TextureFormat::Rgba8;
     std::vector<std::uint8_t> _pixels;
-    std::uint64_t _revision = 1;
+    std::uint64_t _revision = NextRevision();
 };
 
 } // namespace Engine

@@ -17,14 +17,17 @@ namespace Engine {
 /// Where and how a graphic is drawn this time.
 struct GraphicDrawContext
 {
-    Rect2D Local;                 ///< the element's rectangle in its own units (RectTransform::Rect)
-    Rect2D Screen;                ///< the same rectangle in screen pixels
-    glm::vec2 PixelScale{1.0f};   ///< screen pixels per unit of the element, per axis
-    float PixelsPerUnit = 1.0f;   ///< screen pixels per canvas unit (the canvas scale factor)
-    float Alpha = 1.0f;           ///< product of the canvas groups above
+    Rect2D Local;               ///< the element's rectangle in its own units (RectTransform::Rect)
+    Rect2D Screen;              ///< the same rectangle in screen pixels
+    glm::vec2 PixelScale{1.0f}; ///< screen pixels per unit of the element, per axis
+    float PixelsPerUnit = 1.0f; ///< screen pixels per canvas unit (the canvas scale factor)
+    float Alpha = 1.0f;         ///< product of the canvas groups above
 
     /// A point of the element's own units in screen pixels.
-    glm::vec2 ToScreen(glm::vec2 local) const noexcept { return Screen.Min + (local - Local.Min) * PixelScale; }
+    glm::vec2 ToScreen(glm::vec2 local) const noexcept
+    {
+        return Screen.Min + (local - Local.Min) * PixelScale;
+    }
 };
 
 class Graphic : public Behaviour

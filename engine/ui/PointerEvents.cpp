@@ -3,11 +3,32 @@
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 
+#include <algorithm>
+
 namespace Engine {
+namespace {
+
+std::vector<PointerSurface*>& EnabledSurfaces()
+{
+    static std::vector<PointerSurface*> surfaces;
+    return surfaces;
+}
+
+} // namespace
+
+const std::vector<PointerSurface*>& PointerSurface::Enabled() noexcept
+{
+    return EnabledSurfaces();
+}
+
+void PointerSurface::OnEnable()
+{
+    EnabledSurfaces().push_back(this);
+}
 
 PointerEventData PointerSurface::Next(glm::vec2 position)
 {
-    PointerEventData e{position, position - _lastPosition, 0};
+    PointerEventData e{position, position - _lastPosition, _pointerId};
     _lastPosition = position;
     return e;
 }
@@ -20,6 +41,7 @@ void PointerSurface::Press(glm::vec2 position)
         Finish(_lastPosition);
     _pressed = true;
     _dragging = false;
+    _pointerId = 0;
     _pressPosition = position;
     _lastPosition = position;
     OnPress.Fire(PointerEventData{position, glm::vec2(0.0f), 0});
@@ -68,8 +90,62 @@ void PointerSurface::Finish(glm::vec2 position)
 
 void PointerSurface::OnDisable()
 {
+    std::erase(EnabledSurfaces(), this);
     if (_pressed)
         Finish(_lastPosition);
+}
+
+void PointerSurface::OnPointerPress(const PointerEventData& e)
+{
+    if (!IsActiveAndEnabled() || (_pressed && e.PointerId != _pointerId))
+        return;
+    if (_pressed)
+        Finish(_lastPosition);
+    _pressed = true;
+    _dragging = false;
+    _pointerId = e.PointerId;
+    _pressPosition = e.Position;
+    _lastPosition = e.Position;
+    OnPress.Fire(PointerEventData{e.Position, glm::vec2(0.0f), e.PointerId});
+}
+
+void PointerSurface::OnPointerBeginDrag(const PointerEventData& e)
+{
+    if (!_pressed || _dragging || e.PointerId != _pointerId)
+        return;
+    _dragging = true;
+    _lastPosition = e.Position;
+    OnBeginDrag.Fire(e);
+}
+
+void PointerSurface::OnPointerDrag(const PointerEventData& e)
+{
+    if (!_dragging || e.PointerId != _pointerId)
+        return;
+    _lastPosition = e.Position;
+    OnDrag.Fire(e);
+}
+
+void PointerSurface::OnPointerEndDrag(const PointerEventData& e)
+{
+    if (!_dragging || e.PointerId != _pointerId)
+        return;
+    _dragging = false;
+    _lastPosition = e.Position;
+    OnEndDrag.Fire(e);
+}
+
+void PointerSurface::OnPointerRelease(const PointerEventData& e)
+{
+    if (!_pressed || e.PointerId != _pointerId)
+        return;
+    _lastPosition = e.Position;
+    const bool wasDragging = _dragging;
+    _pressed = false;
+    _dragging = false;
+    if (wasDragging)
+        OnEndDrag.Fire(e);
+    OnRelease.Fire(e);
 }
 
 } // namespace Engine

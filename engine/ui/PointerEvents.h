@@ -14,26 +14,32 @@
 // earlier gesture at its last position. Disabling the surface mid-gesture finishes the gesture at its last
 // position, so listeners never keep a pointer held down that nobody will lift.
 //
-// The surface follows a single pointer (PointerId 0). For now the window backend and tests call the feeding
-// API directly; the window/UI event system, when it arrives, will call the same three methods.
+// The direct feed follows a single pointer (PointerId 0); tests and tools call it.
+//
+// The surface is also a raycast target of the UI event system (EventSystem.h), which is how real input
+// reaches it: on an element of a canvas it is hit where its rectangle is, in hierarchy order like any
+// other element; outside every canvas it covers the whole screen below all canvases. Through the event
+// system the system's own drag threshold decides when a drag begins (DragThreshold is the direct feed's),
+// events carry the real pointer id, and the surface follows the first pointer that presses it: other
+// pointers are ignored until that one lifts. A button or any other raycast target above the surface takes
+// the pointer instead.
 #pragma once
 
 #include "engine/core/Behaviour.h"
 #include "engine/reactive/EventChannel.h"
+#include "engine/ui/PointerHandlers.h"
 
 #include <glm/glm.hpp>
+#include <vector>
 
 namespace Engine {
 
-/// One pointer event, in screen pixels with the origin at the bottom-left.
-struct PointerEventData
-{
-    glm::vec2 Position{0.0f};
-    glm::vec2 Delta{0.0f}; ///< movement since the previous event of the same gesture
-    int PointerId = 0;
-};
-
-class PointerSurface : public Behaviour
+class PointerSurface : public Behaviour,
+                       public IPointerPressHandler,
+                       public IPointerReleaseHandler,
+                       public IBeginDragHandler,
+                       public IDragHandler,
+                       public IEndDragHandler
 {
 public:
     /// How far (pixels) the pointer must move from the press point before a drag begins.
@@ -53,7 +59,18 @@ public:
     bool IsPressed() const noexcept { return _pressed; }
     bool IsDragging() const noexcept { return _dragging; }
 
+    // --- the event system's feed ---
+    void OnPointerPress(const PointerEventData& e) override;
+    void OnPointerRelease(const PointerEventData& e) override;
+    void OnPointerBeginDrag(const PointerEventData& e) override;
+    void OnPointerDrag(const PointerEventData& e) override;
+    void OnPointerEndDrag(const PointerEventData& e) override;
+
+    /// Surfaces enabled on active objects, in the order they were enabled.
+    static const std::vector<PointerSurface*>& Enabled() noexcept;
+
 protected:
+    void OnEnable() override;
     void OnDisable() override;
 
 private:
@@ -64,6 +81,7 @@ private:
     bool _dragging = false;
     glm::vec2 _pressPosition{0.0f};
     glm::vec2 _lastPosition{0.0f};
+    int _pointerId = 0;
 };
 
 } // namespace Engine

@@ -5,6 +5,9 @@
 #include "engine/core/Random.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/core/World.h"
+#include "framework/core/extensions/AsyncTaskExtension.h"
+#include "framework/core/operations/Operations.h"
+#include "game/app/operations/OnLevelLoadedOperation.h"
 #include "game/managers/MConfig.h"
 #include "game/managers/MData.h"
 
@@ -77,10 +80,9 @@ Engine::AsyncTask<> MWorld::LoadLevel()
     // level's when its destruction is flushed at the end of this frame), so that request maps to nothing.
     co_await FillLevel();
     LevelLoaded = true;
-    // TODO(camera): start OnLevelLoadedOperation here through Operations and hand its task to
-    // Vantor::Core::Extensions::AsyncTaskExtension::RunParallel, without waiting for it; it makes the camera
-    // follow the coil's camera focus. It belongs to the camera manager and the application operations,
-    // which do not exist yet.
+    // Makes the camera follow the coil's camera focus; the load does not wait for it.
+    Vantor::Core::Extensions::AsyncTaskExtension::RunParallel(
+        Vantor::Core::OperationsCore::Operations::Run<AppOperations::OnLevelLoadedOperation>());
 }
 
 Engine::AsyncTask<> MWorld::FillLevel()

@@ -2,6 +2,7 @@
 
 #include "engine/async/Awaitables.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
@@ -9,8 +10,10 @@
 #include "framework/ecs/SystemDeclarations.h"
 #include "framework/modules/input/MInput.h"
 #include "game/app/Events.h"
+#include "game/gameplay/components/CFinish.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/geometry/CoilGeometry.h"
+#include "game/managers/MGame.h"
 
 #include <cmath>
 #include <optional>
@@ -33,7 +36,7 @@ glm::vec3 UpAxisOf(const Components::CTwirloLink* link)
 
 } // namespace
 
-// --- set-up ------------------------------------------------------------------------------------------------
+// --- set-up ---
 
 Engine::AsyncTask<> ESTwirloMovement::OnSystemEnable()
 {
@@ -42,6 +45,7 @@ Engine::AsyncTask<> ESTwirloMovement::OnSystemEnable()
     _finishMask = Engine::LayerMask::GetMask({"FinishStep"});
     _hitCollidersContainer.fill(nullptr);
     _input = co_await Managers::ResolveAsync<MInput>();
+    _game = co_await Managers::ResolveAsync<AppManagers::MGame>();
 }
 
 void ESTwirloMovement::OnEntityRegistered(Vantor::Core::ECS::Entity* entity)
@@ -78,8 +82,7 @@ float ESTwirloMovement::Delta()
     return Engine::Time::FixedDeltaTime();
 }
 
-// --- queries
-// -------------------------------------------------------------------------------------------------
+// --- queries ---
 
 bool ESTwirloMovement::IsCollidingWithGround(const glm::vec3& point)
 {
@@ -119,8 +122,7 @@ void ESTwirloMovement::CheckForObstacles(CTwirlo& coil)
         StartRecovery(coil, false);
 }
 
-// --- the step cycle
-// ------------------------------------------------------------------------------------------
+// --- the step cycle ---
 
 void ESTwirloMovement::StartStep(CTwirlo& coil)
 {
@@ -129,6 +131,7 @@ void ESTwirloMovement::StartStep(CTwirlo& coil)
                 Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, false); }));
     KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForObstacles(*c); }));
     KeepForStep(coil, StepChain(coil).ToSubscription(), &coil.LeadLinkMovementDisposable);
+    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForFinish(*c); }));
     BindBurstInput(coil);
     coil.StepStarted.Fire();
 }
@@ -269,12 +272,12 @@ void ESTwirloMovement::FollowingLinkMovement(CTwirlo& coil, bool finishMovement)
         return;
     coil.SetFollowingEndPos(target);
     if (finishMovement)
-        return; // the finish run takes over from here
-    EndStep(coil);
+        OnFinishStepComplete(coil);
+    else
+        EndStep(coil);
 }
 
-// --- burst
-// ---------------------------------------------------------------------------------------------------
+// --- burst ---
 
 void ESTwirloMovement::BindBurstInput(CTwirlo& coil)
 {
@@ -390,8 +393,64 @@ FrameRoutine ESTwirloMovement::LeadEndDescentAfterBurstMovement(CTwirlo& coil)
     }
 }
 
-// --- recovery
-// ------------------------------------------------------------------------------------------------
+// --- finish ---
+
+void ESTwirloMovement::CheckForFinish(CTwirlo& coil)
+{
+    if (Engine::Physics::OverlapSphere(coil.LeadEndPos(), ProbeRadius, _hitCollidersContainer, _finishMask) ==
+        0)
+        return;
+    // Each finish step's collider sits on a direct child of the step's object.
+    const Engine::Transform* parent = _hitCollidersContainer[0]->GetTransform().Parent();
+    if (auto* step = parent ? parent->Owner().GetBehaviour<Components::CFinishStep>() : nullptr)
+        ActivateFinishMovement(coil, *step);
+}
+
+void ESTwirloMovement::ActivateFinishMovement(CTwirlo& coil, Components::CFinishStep& step)
+{
+    coil.StepDisposable.Clear();
+    if (AppManagers::MGame* game = _game.Get())
+        game->AdditionalRoundReward = game->AdditionalRoundReward.Value() * step.Multiplier;
+    CTwirlo* c = &coil;
+    KeepForStep(coil,
+                Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, true); }));
+    const Engine::SceneObject* rest = step.FinishTwirloPosT.Get();
+    const glm::vec3 finishPos = rest ? rest->GetTransform().Position() : coil.LeadEndPos();
+    KeepForStep(coil, FinishChain(coil, finishPos).ToSubscription(), &coil.LeadLinkMovementDisposable);
+}
+
+FrameRoutine ESTwirloMovement::FinishChain(CTwirlo& coil, glm::vec3 finishPos)
+{
+    co_await LeadEndFinishMovement(coil, finishPos);
+    co_await AlignAfterLanding(coil);
+}
+
+FrameRoutine ESTwirloMovement::LeadEndFinishMovement(CTwirlo& coil, glm::vec3 finishPos)
+{
+    const glm::vec3 startPos = coil.LeadEndPos();
+    const double startTime = Engine::Time::Now();
+    constexpr double lerpTime = 0.1;
+    for (;;)
+    {
+        const auto lerpCoef =
+            static_cast<float>(std::clamp((Engine::Time::Now() - startTime) / lerpTime, 0.0, 1.0));
+        coil.SetLeadEndPos(startPos + (finishPos - startPos) * lerpCoef);
+        co_await NextPhysicsStep();
+        if (lerpCoef >= 1)
+        {
+            coil.LeadFinishedStep = true;
+            co_return;
+        }
+    }
+}
+
+void ESTwirloMovement::OnFinishStepComplete(CTwirlo& coil)
+{
+    coil.StepDisposable.Clear(); // the coil stands still on the finish step
+    Events::WinConditionReached.Fire();
+}
+
+// --- recovery ---
 
 void ESTwirloMovement::StartRecovery(CTwirlo& coil, bool extraHeight)
 {

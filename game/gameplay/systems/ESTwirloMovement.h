@@ -12,7 +12,11 @@
 //
 // Timing: the lead-end routines follow the engine's routine rule — the first advance runs inside the call
 // that starts a routine, each later one once per physics step after that step's tick handlers. Tick
-// handlers of a step run in the order they were subscribed: following end, obstacle check, burst flight.
+// handlers of a step run in the order they were subscribed: following end, obstacle check, finish check,
+// burst flight.
+//
+// The finish: the first finish step the lead end touches multiplies the round's coins by its number; the
+// lead end glides onto the step's rest point, the following end comes up over it, and the win is raised.
 //
 // Bags: every subscription of a step lives in the coil's StepDisposable (clearing it stops the coil), those
 // of a burst also in BurstDisposable, the lead-end chains also in LeadLinkMovementDisposable. When the coil
@@ -36,6 +40,10 @@ class MInput;
 }
 namespace Twirlo::Components {
 class CTwirlo;
+class CFinishStep;
+} // namespace Twirlo::Components
+namespace Twirlo::AppManagers {
+class MGame;
 }
 
 namespace Twirlo::Systems {
@@ -79,6 +87,13 @@ private:
     Engine::FrameRoutine AfterBurstChain(CTwirlo& coil);
     Engine::FrameRoutine LeadEndDescentAfterBurstMovement(CTwirlo& coil);
 
+    // --- finish ---
+    void CheckForFinish(CTwirlo& coil);
+    void ActivateFinishMovement(CTwirlo& coil, Components::CFinishStep& step);
+    Engine::FrameRoutine FinishChain(CTwirlo& coil, glm::vec3 finishPos);
+    Engine::FrameRoutine LeadEndFinishMovement(CTwirlo& coil, glm::vec3 finishPos);
+    void OnFinishStepComplete(CTwirlo& coil);
+
     // --- collisions ---
     void CheckForObstacles(CTwirlo& coil);
     bool IsCollidingWithObstacle(const glm::vec3& point);
@@ -92,6 +107,7 @@ private:
 
     std::array<Engine::Collider*, 10> _hitCollidersContainer{};
     Engine::Handle<Vantor::Modules::Input::MInput> _input;
+    Engine::Handle<AppManagers::MGame> _game;
     Engine::LayerMask _groundMask;
     Engine::LayerMask _obstacleMask;
     Engine::LayerMask _finishMask;

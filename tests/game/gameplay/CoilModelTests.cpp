@@ -61,7 +61,8 @@ protected:
         std::filesystem::remove_all(_root);
         const auto recursive = std::filesystem::copy_options::recursive;
         std::filesystem::create_directories(_root);
-        std::filesystem::copy(TWIRLO_ASSETS_DIR "/templates", _root / "templates", recursive); // levels of the config
+        std::filesystem::copy(TWIRLO_ASSETS_DIR "/templates", _root / "templates",
+                              recursive); // levels of the config
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/configs", _root / "configs", recursive);
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/materials", _root / "materials", recursive);
         std::string links;

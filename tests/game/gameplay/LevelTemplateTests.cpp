@@ -2,6 +2,7 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
+#include "game/gameplay/components/CFinish.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/LevelData.h"
 #include "game/managers/configs/LevelsConfig.h"
@@ -45,12 +46,21 @@ TEST(ShippedLevels, EachStandsItsCoilOnGroundAndEndsInAFinishRun)
         EXPECT_EQ(CountAt(start + glm::vec3(0, 0.011f, 0), "Ground"), 0)
             << t.Path() << ": and not above its start";
 
-        int finishSteps = 0;
+        // The finish: one object whose steps are numbered 1 to 5 along the run, each with its tread on the
+        // FinishStep layer and a rest point on top of it.
+        const Transform* finish = nullptr;
         for (const Transform* child : level.GetTransform().Children())
-            if (child->Owner().Name().starts_with("Finish"))
+            if (child->Owner().GetBehaviour<Twirlo::Components::CFinish>())
+                finish = child;
+        ASSERT_NE(finish, nullptr) << t.Path();
+        int finishSteps = 0;
+        for (const Transform* child : finish->Children())
+            if (auto* step = child->Owner().GetBehaviour<Twirlo::Components::CFinishStep>())
             {
-                ++finishSteps;
-                EXPECT_EQ(CountAt(child->Position(), "FinishStep"), 1) << child->Owner().Name();
+                EXPECT_EQ(step->Multiplier, ++finishSteps) << child->Owner().Name();
+                ASSERT_TRUE(step->FinishTwirloPosT) << child->Owner().Name();
+                const glm::vec3 rest = step->FinishTwirloPosT->GetTransform().Position();
+                EXPECT_EQ(CountAt(rest - glm::vec3(0, 0.011f, 0), "FinishStep"), 1) << child->Owner().Name();
             }
         EXPECT_EQ(finishSteps, 5) << t.Path();
         app.GetWorld().Destroy(level);

@@ -109,7 +109,8 @@ TEST(Configs, TheShippedConfigsLoadWithTheirAuthoredValues)
     EXPECT_EQ(levels.GetRoundReward(5), 60);
 
     const auto& core = *assets.LoadConfig<CoreConfig>("configs/Core.json");
-    EXPECT_LT((core.CameraRotation * glm::vec3(0, 0, 1)).y, 0.0f) << "the camera looks down";
+    // Cameras look along their local -Z.
+    EXPECT_LT((core.CameraRotation * glm::vec3(0, 0, -1)).y, 0.0f) << "the camera looks down";
     for (const auto& entry : Engine::EnumNames<LinkColor>::All())
     {
         const LinkColorMaterials* materials = core.MaterialsOf(entry.Value);

@@ -59,7 +59,8 @@ protected:
         Write("templates/Managers.json", R"({"name": "Managers", "behaviours": [
             {"type": "MConfig", "fields": {"_devConfig": {"asset": "configs/Dev.json"},
                 "_coreConfig": {"asset": "configs/Core.json"}, "_levelsConfig": {"asset": "configs/Levels.json"}}},
-            {"type": "MData"}, {"type": "MWorld"}]})");
+            {"type": "MData"}, {"type": "MWorld"}, {"type": "Vantor::Core::OperationsCore::Operations"},
+            {"type": "Twirlo::AppOperations::OnLevelLoadedOperation"}]})");
         Engine::ApplicationDef def;
         def.AssetsRoot = _root;
         def.VirtualClock = true;

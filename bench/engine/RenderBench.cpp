@@ -1,0 +1,70 @@
+// A whole rendered frame on the OpenGL renderer, off-screen (EGL surfaceless; llvmpipe where there is no
+// GPU): a level of 12 steps with a 60-link coil that is laid out again every frame, a stream of particles
+// and a few overlay rectangles, at 540 × 960. Time per frame includes waiting for the frame to finish. The
+// argument is the multisampling (4: the game's default; 0: none), to read what anti-aliasing costs.
+#include "bench/support/AllocationCounter.h"
+#include "engine/core/Application.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Window.h"
+#include "engine/reactive/Ticks.h"
+#include "engine/render/Overlays.h"
+#include "engine/render/ParticleSystem.h"
+#include "tests/support/StairsScene.h"
+
+#include <cmath>
+
+namespace {
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    Engine::Log::SetConsoleOutput(false);
+    Engine::ApplicationDef def;
+    def.AssetsRoot = "no-assets";
+    Engine::Application app(def);
+    Engine::WindowSettings settings;
+    settings.Offscreen = true;
+    settings.Samples = static_cast<int>(state.range(0));
+    std::unique_ptr<Engine::Window> window;
+    try
+    {
+        window = Engine::Window::Open(settings);
+    } catch (const Engine::DisplayUnavailable& e)
+    {
+        state.SkipWithError(e.what());
+        return;
+    }
+    window->Attach(app);
+
+    auto scene = EngineTest::BuildStairsScene(app.GetWorld(), 12, 60);
+    const Engine::Subscription layout = Engine::Ticks::EveryFrame().Subscribe(
+        [&scene] { scene->LayOutCoil(1.0f + 0.2f * static_cast<float>(std::sin(Engine::Time::Now() * 3.0))); });
+    auto& fx = app.GetWorld().CreateObject("Fx").AddBehaviour<Engine::ParticleSystem>();
+    fx.GetTransform().SetPosition({1.6f, 1.0f, 0.5f});
+    fx.MaxParticles = 128;
+    fx.EmissionRate = 60;
+    fx.Looping = true;
+    fx.Lifetime = 1.5f;
+    fx.Gravity = {0, -3, 0};
+    fx.Play();
+    const int overlay = Engine::Overlays::Add([](Engine::DrawList2D& list) {
+        for (int i = 0; i < 8; ++i)
+            list.AddRect({20.0f + 60.0f * static_cast<float>(i), 880}, {70.0f + 60.0f * static_cast<float>(i), 940},
+                         {1, 1, 1, 0.8f}, 12.0f);
+    });
+
+    app.RunFrames(150); // the particle stream fills up; buffers and caches reach their working size
+    window->Finish();
+    Bench::AllocationScope allocations;
+    for (auto _ : state)
+    {
+        app.RunFrame(1.0f / 60.0f);
+        window->Finish();
+    }
+    allocations.Report(state);
+    state.SetLabel(window->RendererName());
+    Engine::Overlays::Remove(overlay);
+}
+BENCHMARK(BM_RenderFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace

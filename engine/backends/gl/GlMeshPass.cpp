@@ -1,0 +1,222 @@
+#include "engine/backends/gl/GlMeshPass.h"
+
+#include "engine/backends/gl/GlShaders.h"
+#include "engine/core/Log.h"
+#include "engine/render/MeshRenderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace Engine::Backends {
+namespace {
+
+// The key light comes from above, a little from the left and from in front; warm white. The fill is a
+// hemisphere: cool sky light from above, a soft warm bounce from below.
+const glm::vec3 LightDirection = glm::normalize(glm::vec3(-0.45f, 0.8f, 0.55f));
+const glm::vec3 LightColor{0.62f, 0.6f, 0.56f};
+const glm::vec3 SkyFill{0.56f, 0.6f, 0.66f};
+const glm::vec3 GroundFill{0.36f, 0.33f, 0.34f};
+
+constexpr GLuint InstanceFirstLocation = 2; // a_Model0 .. a_Emission: locations 2..10
+
+enum : std::uint64_t
+{
+    KeyTransparent = 1ull << 62,
+    KeyMirrored = 1ull << 61,
+};
+
+glm::vec4 ColorOr(const Material& material, std::string_view name, const glm::vec4& fallback)
+{
+    return material.HasColor(name) ? material.GetColor(name) : fallback;
+}
+
+} // namespace
+
+GlMeshPass::GlMeshPass()
+    : _program("Lit", Shaders::LitVertex, Shaders::LitFragment),
+      _viewProjection(_program.Uniform("u_ViewProjection")),
+      _cameraPosition(_program.Uniform("u_CameraPosition")),
+      _lightDirection(_program.Uniform("u_LightDirection")), _lightColor(_program.Uniform("u_LightColor")),
+      _skyColor(_program.Uniform("u_SkyColor")), _groundColor(_program.Uniform("u_GroundColor")),
+      _rimColor(_program.Uniform("u_RimColor"))
+{
+    glGenBuffers(1, &_instanceBuffer);
+}
+
+GlMeshPass::~GlMeshPass()
+{
+    for (const GpuMesh& m : _meshes)
+    {
+        glDeleteVertexArrays(1, &m.Vao);
+        glDeleteBuffers(1, &m.Vertices);
+        glDeleteBuffers(1, &m.Indices);
+    }
+    glDeleteBuffers(1, &_instanceBuffer);
+}
+
+std::uint32_t GlMeshPass::MeshIndex(const MeshDescription& description)
+{
+    const MeshDescription key = MeshGeometry::Canonical(description);
+    for (std::size_t i = 0; i < _meshes.size(); ++i)
+        if (_meshes[i].Key == key)
+            return static_cast<std::uint32_t>(i);
+
+    const MeshGeometry geometry = MeshGeometry::Build(description);
+    GpuMesh mesh;
+    mesh.Key = key;
+    mesh.IndexCount = static_cast<GLsizei>(geometry.Indices.size());
+    mesh.DoubleSided = geometry.DoubleSided;
+    glGenVertexArrays(1, &mesh.Vao);
+    glGenBuffers(1, &mesh.Vertices);
+    glGenBuffers(1, &mesh.Indices);
+    glBindVertexArray(mesh.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh.Vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.Vertices.size() * sizeof(MeshVertex)),
+                 geometry.Vertices.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, Position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, Normal)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.Indices);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(geometry.Indices.size() * sizeof(std::uint32_t)),
+                 geometry.Indices.data(), GL_STATIC_DRAW);
+    for (GLuint i = 0; i < 9; ++i)
+    {
+        glEnableVertexAttribArray(InstanceFirstLocation + i);
+        glVertexAttribDivisor(InstanceFirstLocation + i, 1);
+    }
+    glBindVertexArray(0);
+    _meshes.push_back(mesh);
+    return static_cast<std::uint32_t>(_meshes.size() - 1);
+}
+
+void GlMeshPass::Collect(const GlFrameView& view)
+{
+    _instances.clear();
+    _order.clear();
+    for (MeshRenderer* renderer : MeshRenderer::Visible())
+    {
+        const Material* material = renderer->GetMaterial();
+        if (!material)
+            continue;
+        const bool unlit = material->Shader == "Unlit";
+        if (!unlit && material->Shader != "Lit" &&
+            std::find(_warnedShaders.begin(), _warnedShaders.end(), material) == _warnedShaders.end())
+        {
+            _warnedShaders.push_back(material);
+            Log::Warning("material " + material->AssetPath() + " names the unknown shader '" + material->Shader +
+                         "'; it is drawn Lit");
+        }
+        Instance instance;
+        instance.Model = renderer->Pose().Resolve(renderer->GetTransform().LocalToWorldMatrix(), view.StepFraction);
+        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(instance.Model));
+        for (int i = 0; i < 3; ++i)
+            instance.NormalMatrix[i] = normalMatrix[i];
+        instance.Color = ColorOr(*material, "_Color", glm::vec4(1.0f));
+        instance.Emission = glm::vec4(glm::vec3(ColorOr(*material, "_EmissionColor", glm::vec4(0.0f))),
+                                      unlit ? 0.0f : 1.0f);
+
+        std::uint64_t key = static_cast<std::uint64_t>(MeshIndex(renderer->Mesh())) << 32;
+        if (instance.Color.w < 0.999f)
+            key |= KeyTransparent;
+        if (glm::determinant(glm::mat3(instance.Model)) < 0.0f)
+            key |= KeyMirrored;
+        const auto index = static_cast<std::uint32_t>(_instances.size());
+        _order.push_back({key | index, index});
+        _instances.push_back(instance);
+    }
+    std::sort(_order.begin(), _order.end(), [](const SortKey& a, const SortKey& b) { return a.Key < b.Key; });
+}
+
+void GlMeshPass::Upload()
+{
+    _upload.clear();
+    for (const SortKey& k : _order)
+        _upload.push_back(_instances[k.Index]);
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    if (_upload.size() > _instanceCapacity)
+    {
+        _instanceCapacity = std::max<std::size_t>(_upload.size() * 2, 64);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(Instance)), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    if (!_upload.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_upload.size() * sizeof(Instance)),
+                        _upload.data());
+}
+
+void GlMeshPass::DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t count)
+{
+    const GpuMesh& m = _meshes[mesh];
+    glBindVertexArray(m.Vao);
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
+    const std::size_t base = first * sizeof(Instance);
+    const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    constexpr GLsizei stride = sizeof(Instance);
+    for (GLuint column = 0; column < 4; ++column)
+        glVertexAttribPointer(InstanceFirstLocation + column, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, Model) + column * sizeof(glm::vec4)));
+    for (GLuint column = 0; column < 3; ++column)
+        glVertexAttribPointer(InstanceFirstLocation + 4 + column, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, NormalMatrix) + column * sizeof(glm::vec3)));
+    glVertexAttribPointer(InstanceFirstLocation + 7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, Color)));
+    glVertexAttribPointer(InstanceFirstLocation + 8, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, Emission)));
+    if (m.DoubleSided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+}
+
+void GlMeshPass::Draw(const GlFrameView& view, const glm::vec4& skyTint)
+{
+    Collect(view);
+    Upload();
+    if (_upload.empty())
+        return;
+
+    glUseProgram(_program.Id());
+    glUniformMatrix4fv(_viewProjection, 1, GL_FALSE, glm::value_ptr(view.ViewProjection));
+    glUniform3fv(_cameraPosition, 1, glm::value_ptr(view.CameraPosition));
+    glUniform3fv(_lightDirection, 1, glm::value_ptr(LightDirection));
+    glUniform3fv(_lightColor, 1, glm::value_ptr(LightColor));
+    // The sky fill and the rim take a little of the background's own colour, so objects sit in it.
+    const glm::vec3 sky = glm::mix(SkyFill, glm::vec3(skyTint) * 0.7f, 0.3f);
+    glUniform3fv(_skyColor, 1, glm::value_ptr(sky));
+    glUniform3fv(_groundColor, 1, glm::value_ptr(GroundFill));
+    const glm::vec3 rim = glm::mix(glm::vec3(1.0f), glm::vec3(skyTint), 0.5f);
+    glUniform3fv(_rimColor, 1, glm::value_ptr(rim));
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    std::size_t first = 0;
+    while (first < _order.size())
+    {
+        const std::uint64_t group = _order[first].Key >> 32;
+        std::size_t last = first + 1;
+        while (last < _order.size() && (_order[last].Key >> 32) == group)
+            ++last;
+        const bool transparent = (group << 32) & KeyTransparent;
+        glFrontFace((group << 32) & KeyMirrored ? GL_CW : GL_CCW);
+        glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+        if (transparent)
+            glEnable(GL_BLEND);
+        else
+            glDisable(GL_BLEND);
+        DrawGroup(static_cast<std::uint32_t>(group & 0x1FFFFFFFu), first, last - first);
+        first = last;
+    }
+    glFrontFace(GL_CCW);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(0);
+}
+
+} // namespace Engine::Backends

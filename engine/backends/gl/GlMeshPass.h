@@ -1,0 +1,80 @@
+// GlMeshPass: draws every visible MeshRenderer with the lit (or unlit) shader.
+//
+// Meshes are built once per distinct description (MeshGeometry) and kept. Each frame the visible renderers
+// become one instance each (interpolated model matrix, its normal matrix, the material's "_Color" and
+// "_EmissionColor"), sorted so that opaque instances come first, grouped by mesh, and drawn with one
+// instanced call per group. Instances whose colour is not opaque are drawn after, blended, without writing
+// depth. Nothing is allocated once the instance buffers have grown to the scene's size.
+#pragma once
+
+#include "engine/backends/gl/GlFrameView.h"
+#include "engine/backends/gl/GlProgram.h"
+#include "engine/render/MeshGeometry.h"
+
+#include <cstdint>
+#include <epoxy/gl.h>
+#include <vector>
+
+namespace Engine::Backends {
+
+class GlMeshPass
+{
+public:
+    GlMeshPass();
+    ~GlMeshPass();
+    GlMeshPass(const GlMeshPass&) = delete;
+    GlMeshPass& operator=(const GlMeshPass&) = delete;
+
+    void Draw(const GlFrameView& view, const glm::vec4& skyTint);
+    /// Meshes built so far (one per distinct description).
+    std::size_t MeshCount() const noexcept { return _meshes.size(); }
+    /// Instances drawn by the last Draw.
+    std::size_t InstanceCount() const noexcept { return _upload.size(); }
+
+private:
+    struct GpuMesh
+    {
+        MeshDescription Key;
+        GLuint Vao = 0;
+        GLuint Vertices = 0;
+        GLuint Indices = 0;
+        GLsizei IndexCount = 0;
+        bool DoubleSided = false;
+    };
+    struct Instance
+    {
+        glm::mat4 Model;
+        glm::vec3 NormalMatrix[3];
+        glm::vec4 Color;
+        glm::vec4 Emission; ///< rgb emission; a: 1 lit, 0 unlit
+    };
+    struct SortKey
+    {
+        std::uint64_t Key;
+        std::uint32_t Index;
+    };
+
+    std::uint32_t MeshIndex(const MeshDescription& description);
+    void Collect(const GlFrameView& view);
+    void Upload();
+    void DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t count);
+
+    GlProgram _program;
+    GLint _viewProjection;
+    GLint _cameraPosition;
+    GLint _lightDirection;
+    GLint _lightColor;
+    GLint _skyColor;
+    GLint _groundColor;
+    GLint _rimColor;
+
+    std::vector<GpuMesh> _meshes;
+    std::vector<Instance> _instances; // in renderer order
+    std::vector<SortKey> _order;
+    std::vector<Instance> _upload; // in drawing order
+    GLuint _instanceBuffer = 0;
+    std::size_t _instanceCapacity = 0;
+    std::vector<const void*> _warnedShaders;
+};
+
+} // namespace Engine::Backends

@@ -1,0 +1,171 @@
+#include "engine/backends/gl/GlRenderer.h"
+
+#include "engine/backends/gl/GlBillboardPass.h"
+#include "engine/backends/gl/GlFrameTarget.h"
+#include "engine/backends/gl/GlMeshPass.h"
+#include "engine/backends/gl/GlOverlayPass.h"
+#include "engine/backends/gl/GlShaders.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Overlays.h"
+#include "engine/render/RenderPose.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+namespace Engine::Backends {
+namespace {
+
+// The gradient drawn without a camera: Camera's own defaults.
+const glm::vec4 DefaultBackgroundTop{0.55f, 0.80f, 0.98f, 1.0f};
+const glm::vec4 DefaultBackgroundBottom{0.93f, 0.96f, 1.0f, 1.0f};
+
+class BackgroundPass
+{
+public:
+    BackgroundPass()
+        : _program("Background", Shaders::BackgroundVertex, Shaders::BackgroundFragment),
+          _bottom(_program.Uniform("u_Bottom")), _top(_program.Uniform("u_Top"))
+    {
+        glGenVertexArrays(1, &_vao);
+    }
+    ~BackgroundPass() { glDeleteVertexArrays(1, &_vao); }
+    BackgroundPass(const BackgroundPass&) = delete;
+    BackgroundPass& operator=(const BackgroundPass&) = delete;
+
+    void Draw(const glm::vec4& bottom, const glm::vec4& top) const
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glUseProgram(_program.Id());
+        glUniform4fv(_bottom, 1, glm::value_ptr(bottom));
+        glUniform4fv(_top, 1, glm::value_ptr(top));
+        glBindVertexArray(_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
+private:
+    GlProgram _program;
+    GLint _bottom;
+    GLint _top;
+    GLuint _vao = 0;
+};
+
+GlFrameView MakeView(const Camera& camera, const glm::mat4& pose, int width, int height)
+{
+    GlFrameView view;
+    view.Width = width;
+    view.Height = height;
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
+    view.ViewProjection = camera.ProjectionMatrix(aspect) * glm::inverse(pose);
+    view.CameraPosition = glm::vec3(pose[3]);
+    view.CameraRight = glm::normalize(glm::vec3(pose[0]));
+    view.CameraUp = glm::normalize(glm::vec3(pose[1]));
+    view.CameraForward = -glm::normalize(glm::vec3(pose[2]));
+    return view;
+}
+
+} // namespace
+
+struct GlRenderer::Passes
+{
+    explicit Passes(int samples) : Target(samples) {}
+
+    GlFrameTarget Target;
+    BackgroundPass Background;
+    GlMeshPass Meshes;
+    GlBillboardPass Billboards;
+    GlOverlayPass Overlay;
+    GlTextureCache Textures;
+    RenderPoseRecorder Poses;
+    DrawList2D OverlayList;
+};
+
+int CurrentGlVersion()
+{
+    return epoxy_gl_version();
+}
+
+GlRenderer::GlRenderer(int samples)
+{
+    const int version = CurrentGlVersion();
+    if (!epoxy_is_desktop_gl() || version < 33)
+        throw DisplayUnavailable("OpenGL 3.3 is needed; this system offers " +
+                                 (version ? "OpenGL " + std::to_string(version / 10) + "." +
+                                                std::to_string(version % 10)
+                                          : std::string("no OpenGL")));
+    _name = "OpenGL " + std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
+            reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    _passes = std::make_unique<Passes>(samples);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    ThrowOnGlError("setting up the renderer");
+}
+
+GlRenderer::~GlRenderer() = default;
+
+void GlRenderer::BeginFrame() noexcept
+{
+    _passes->Poses.BeginFrame();
+}
+
+void GlRenderer::Render(int width, int height)
+{
+    ++_frame;
+    Passes& p = *_passes;
+    p.Target.Resize(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.Target.DrawFramebuffer());
+    glViewport(0, 0, width, height);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    Camera* camera = Camera::Main();
+    p.Background.Draw(camera ? camera->BackgroundBottom : DefaultBackgroundBottom,
+                      camera ? camera->BackgroundTop : DefaultBackgroundTop);
+    if (camera)
+    {
+        GlFrameView view = MakeView(*camera, p.Poses.CameraPose(*camera), width, height);
+        view.StepFraction = p.Poses.StepFraction();
+        view.Frame = _frame;
+        p.Meshes.Draw(view, camera->BackgroundTop);
+        p.Billboards.Draw(view, p.Textures);
+    }
+    Overlays::BuildAll(p.OverlayList);
+    p.Overlay.Draw(p.OverlayList, width, height, p.Textures, _frame);
+    p.Textures.Evict(_frame);
+    p.Target.Resolve();
+}
+
+void GlRenderer::BlitTo(std::uint32_t framebuffer, int width, int height) const
+{
+    const GlFrameTarget& target = _passes->Target;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+    const bool same = width == target.Width() && height == target.Height();
+    glBlitFramebuffer(0, 0, target.Width(), target.Height(), 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                      same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::ReadPixels(FramePixels& out) const
+{
+    const GlFrameTarget& target = _passes->Target;
+    out.Width = target.Width();
+    out.Height = target.Height();
+    out.Rgba.resize(static_cast<std::size_t>(out.Width) * static_cast<std::size_t>(out.Height) * 4);
+    if (out.Rgba.empty())
+        return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, out.Width, out.Height, GL_RGBA, GL_UNSIGNED_BYTE, out.Rgba.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void GlRenderer::Finish() const
+{
+    glFinish();
+}
+
+} // namespace Engine::Backends

@@ -1,0 +1,54 @@
+// GlRenderer: draws a frame of the current application with OpenGL 3.3 (docs/rendering.md).
+//
+// The frame, into the renderer's own framebuffer (GlFrameTarget, 4× multisampled unless turned off):
+//   1. the background gradient of Camera::Main() (BackgroundBottom to BackgroundTop);
+//   2. the visible MeshRenderers, lit (GlMeshPass);
+//   3. sprites and particles, blended (GlBillboardPass);
+//   4. the overlays' DrawList2D, in screen pixels (GlOverlayPass).
+// Objects and the camera are drawn in their RenderPose between physics steps. Without a main camera only
+// the default gradient and the overlays are drawn. The finished frame stays in the renderer: a window copies
+// it to the screen (BlitTo), screenshots and tests read it (ReadPixels).
+//
+// Needs a current OpenGL 3.3 (or later) core context for its whole life; allocates nothing per frame once
+// its buffers have grown to the scene's size.
+#pragma once
+
+#include "engine/platform/Window.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Engine::Backends {
+
+class GlRenderer
+{
+public:
+    /// Throws DisplayUnavailable when the current context is older than OpenGL 3.3, and std::runtime_error
+    /// when a shader or framebuffer cannot be made.
+    explicit GlRenderer(int samples);
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    /// Before the frame's physics steps: see RenderPoseRecorder::BeginFrame.
+    void BeginFrame() noexcept;
+    void Render(int width, int height);
+    /// Copies the last frame to `framebuffer` (0: the window's), scaled to `width` × `height`.
+    void BlitTo(std::uint32_t framebuffer, int width, int height) const;
+    void ReadPixels(FramePixels& out) const;
+    void Finish() const;
+    /// "OpenGL 4.5 (Core Profile) Mesa 22.3.6 on llvmpipe (...)".
+    const std::string& Name() const noexcept { return _name; }
+
+private:
+    struct Passes;
+    std::unique_ptr<Passes> _passes;
+    std::string _name;
+    std::uint64_t _frame = 0;
+};
+
+/// The OpenGL version of the current context as major × 10 + minor (33 for 3.3); 0 without a context.
+int CurrentGlVersion();
+
+} // namespace Engine::Backends

@@ -1,0 +1,196 @@
+#include "engine/backends/gl/GlShaders.h"
+
+namespace Engine::Backends::Shaders {
+
+const char* const BackgroundVertex = R"(#version 330 core
+out float v_Height;
+void main()
+{
+    // (0, 0), (2, 0), (0, 2): one triangle that covers the screen.
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_Height = corner.y;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const BackgroundFragment = R"(#version 330 core
+precision highp float;
+in float v_Height;
+uniform vec4 u_Bottom;
+uniform vec4 u_Top;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    float t = clamp(v_Height, 0.0, 1.0);
+    vec4 color = mix(u_Bottom, u_Top, t * t * (3.0 - 2.0 * t));
+    // Half a step of 8-bit noise keeps the wide, gentle gradient free of bands.
+    float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
+    o_Color = vec4(color.rgb + noise / 255.0, color.a);
+}
+)";
+
+const char* const LitVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec3 a_Normal;
+layout(location = 2) in vec4 a_Model0;
+layout(location = 3) in vec4 a_Model1;
+layout(location = 4) in vec4 a_Model2;
+layout(location = 5) in vec4 a_Model3;
+layout(location = 6) in vec3 a_NormalMatrix0;
+layout(location = 7) in vec3 a_NormalMatrix1;
+layout(location = 8) in vec3 a_NormalMatrix2;
+layout(location = 9) in vec4 a_Color;
+layout(location = 10) in vec4 a_Emission;
+uniform mat4 u_ViewProjection;
+out vec3 v_WorldPosition;
+out vec3 v_Normal;
+out vec4 v_Color;
+out vec4 v_Emission;
+void main()
+{
+    vec4 world = mat4(a_Model0, a_Model1, a_Model2, a_Model3) * vec4(a_Position, 1.0);
+    v_WorldPosition = world.xyz;
+    v_Normal = mat3(a_NormalMatrix0, a_NormalMatrix1, a_NormalMatrix2) * a_Normal;
+    v_Color = a_Color;
+    v_Emission = a_Emission;
+    gl_Position = u_ViewProjection * world;
+}
+)";
+
+const char* const LitFragment = R"(#version 330 core
+precision highp float;
+in vec3 v_WorldPosition;
+in vec3 v_Normal;
+in vec4 v_Color;
+in vec4 v_Emission;
+uniform vec3 u_CameraPosition;
+uniform vec3 u_LightDirection; // unit, towards the light
+uniform vec3 u_LightColor;
+uniform vec3 u_SkyColor;
+uniform vec3 u_GroundColor;
+uniform vec3 u_RimColor;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    vec3 albedo = v_Color.rgb;
+    if (v_Emission.a < 0.5)
+    {
+        o_Color = vec4(albedo + v_Emission.rgb, v_Color.a);
+        return;
+    }
+    vec3 n = normalize(v_Normal);
+    if (!gl_FrontFacing)
+        n = -n;
+    vec3 v = normalize(u_CameraPosition - v_WorldPosition);
+    float facing = dot(n, u_LightDirection);
+    float wrapped = facing * 0.5 + 0.5; // half-Lambert: the shadow side still shows its form
+    vec3 fill = mix(u_GroundColor, u_SkyColor, n.y * 0.5 + 0.5);
+    vec3 lit = albedo * (fill + u_LightColor * wrapped * wrapped);
+    vec3 h = normalize(u_LightDirection + v);
+    float highlight = pow(max(dot(n, h), 0.0), 56.0) * 0.22 * smoothstep(0.0, 0.2, facing);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.3;
+    vec3 color = lit + u_LightColor * highlight + u_RimColor * rim + v_Emission.rgb;
+    o_Color = vec4(color, v_Color.a);
+}
+)";
+
+const char* const BillboardVertex = R"(#version 330 core
+layout(location = 0) in vec3 a_Position;
+layout(location = 1) in vec2 a_Uv;
+layout(location = 2) in vec4 a_Color;
+layout(location = 3) in float a_Disc;
+uniform mat4 u_ViewProjection;
+out vec2 v_Uv;
+out vec4 v_Color;
+out float v_Disc;
+void main()
+{
+    v_Uv = a_Uv;
+    v_Color = a_Color;
+    v_Disc = a_Disc;
+    gl_Position = u_ViewProjection * vec4(a_Position, 1.0);
+}
+)";
+
+const char* const BillboardFragment = R"(#version 330 core
+precision highp float;
+in vec2 v_Uv;
+in vec4 v_Color;
+in float v_Disc;
+uniform sampler2D u_Texture;
+uniform int u_TextureMode; // 0 none, 1 colour, 2 coverage
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    vec4 color = v_Color;
+    if (v_Disc > 0.5)
+        color.a *= 1.0 - smoothstep(0.6, 1.0, length(v_Uv * 2.0 - 1.0));
+    else if (u_TextureMode == 1)
+        color *= texture(u_Texture, v_Uv);
+    else if (u_TextureMode == 2)
+        color.a *= texture(u_Texture, v_Uv).r;
+    if (color.a < 0.004)
+        discard;
+    o_Color = color;
+}
+)";
+
+const char* const OverlayVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_Position;
+layout(location = 1) in vec2 a_Uv;
+layout(location = 2) in vec4 a_Color;
+layout(location = 3) in vec2 a_Local;
+layout(location = 4) in vec2 a_HalfSize;
+layout(location = 5) in float a_Radius;
+uniform vec2 u_ScreenSize;
+out vec2 v_Uv;
+out vec4 v_Color;
+out vec2 v_Local;
+out vec2 v_HalfSize;
+out float v_Radius;
+void main()
+{
+    v_Uv = a_Uv;
+    v_Color = a_Color;
+    v_Local = a_Local;
+    v_HalfSize = a_HalfSize;
+    v_Radius = a_Radius;
+    gl_Position = vec4(a_Position / u_ScreenSize * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const OverlayFragment = R"(#version 330 core
+precision highp float;
+in vec2 v_Uv;
+in vec4 v_Color;
+in vec2 v_Local;
+in vec2 v_HalfSize;
+in float v_Radius;
+uniform sampler2D u_Texture;
+uniform int u_TextureMode; // 0 none, 1 colour, 2 coverage
+layout(location = 0) out vec4 o_Color;
+
+// Signed distance in pixels from p (relative to the centre) to a rectangle with rounded corners.
+float RoundedRectDistance(vec2 p, vec2 halfSize, float radius)
+{
+    radius = min(radius, min(halfSize.x, halfSize.y));
+    vec2 q = abs(p) - halfSize + radius;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+
+void main()
+{
+    vec4 color = v_Color;
+    if (u_TextureMode == 1)
+        color *= texture(u_Texture, v_Uv);
+    else if (u_TextureMode == 2)
+        color.a *= texture(u_Texture, v_Uv).r;
+    if (v_Radius > 0.0)
+        color.a *= clamp(0.5 - RoundedRectDistance(v_Local, v_HalfSize, v_Radius), 0.0, 1.0);
+    if (color.a < 0.004)
+        discard;
+    o_Color = color;
+}
+)";
+
+} // namespace Engine::Backends::Shaders

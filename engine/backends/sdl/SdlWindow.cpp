@@ -1,0 +1,411 @@
+#include "engine/backends/sdl/SdlWindow.h"
+
+#include "engine/backends/gl/GlRenderer.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/platform/PointerInput.h"
+#include "engine/platform/Screen.h"
+
+#define SDL_MAIN_HANDLED
+#include <SDL.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <epoxy/gl.h>
+#include <string>
+
+namespace Engine::Backends {
+namespace {
+
+constexpr int TouchSlots = 10;
+constexpr Uint32 UnfocusedWaitMs = 100; // out of focus: about ten frames a second
+constexpr Uint32 MinimisedWaitMs = 250; // minimised: nothing is drawn, only events are waited for
+
+std::string SdlError(const std::string& what)
+{
+    return what + " (SDL: " + SDL_GetError() + ")";
+}
+
+/// The logical window size: the settings, shrunk to fit the display's usable height (or width), shape kept.
+void FitToDisplay(int& width, int& height)
+{
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        return;
+    const double scale = std::min({1.0, usable.h * 0.92 / height, usable.w * 0.92 / width});
+    width = std::max(1, static_cast<int>(std::lround(width * scale)));
+    height = std::max(1, static_cast<int>(std::lround(height * scale)));
+}
+
+class SdlWindow final : public Window
+{
+public:
+    explicit SdlWindow(const WindowSettings& settings) : Window(settings)
+    {
+        SDL_SetMainReady();
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0"); // touches arrive once, as touches
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // SDL falls back to drivers that show nothing ("offscreen", "dummy") when there is no display; a
+        // window nobody can see is no window. Naming a driver in SDL_VIDEODRIVER still gets that driver.
+        const char* chosen = std::getenv("SDL_VIDEODRIVER");
+        const bool driverChosen = chosen && *chosen;
+        if (!driverChosen && !HasDisplay())
+            throw DisplayUnavailable("there is no display to open a window on (neither DISPLAY nor "
+                                     "WAYLAND_DISPLAY is set)");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw DisplayUnavailable(SdlError("there is no display to open a window on"));
+        const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!driverChosen && (driver == "offscreen" || driver == "dummy"))
+        {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            throw DisplayUnavailable("SDL finds no display to open a window on");
+        }
+        try
+        {
+            Create();
+        } catch (...)
+        {
+            Release();
+            throw;
+        }
+    }
+
+    ~SdlWindow() override
+    {
+        Detach();
+        Release();
+    }
+
+    void PollEvents() override
+    {
+        SDL_Event event;
+        if (Inactive() && SDL_WaitEventTimeout(&event, _minimised ? MinimisedWaitMs : UnfocusedWaitMs))
+            Handle(event);
+        while (SDL_PollEvent(&event))
+            Handle(event);
+        UpdateClock();
+    }
+
+    void RenderFrame() override
+    {
+        if (_minimised)
+            return; // nothing would be seen; PollEvents waits instead
+        UpdateDrawableSize();
+        _renderer->Render(_drawable.x, _drawable.y);
+        _renderer->BlitTo(0, _drawable.x, _drawable.y);
+        SDL_GL_SwapWindow(_window);
+    }
+
+    void PrepareFrame() override { _renderer->BeginFrame(); }
+    void Finish() override { _renderer->Finish(); }
+    void ReadPixels(FramePixels& out) const override { _renderer->ReadPixels(out); }
+    std::string RendererName() const override { return _renderer->Name(); }
+
+private:
+    void Create()
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own framebuffer
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+
+        int width = _settings.Width;
+        int height = _settings.Height;
+        FitToDisplay(width, height);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (_settings.FullScreen)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        _window = SDL_CreateWindow(_settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, flags);
+        if (!_window)
+            throw DisplayUnavailable(SdlError("the window cannot be opened"));
+        _context = SDL_GL_CreateContext(_window);
+        if (!_context)
+            throw DisplayUnavailable(SdlError("the display offers no OpenGL 3.3 core context"));
+        SDL_GL_MakeCurrent(_window, _context);
+        SetSwapInterval();
+        _renderer = std::make_unique<GlRenderer>(_settings.Samples);
+        UpdateDrawableSize();
+    }
+
+    void SetSwapInterval()
+    {
+        if (!_settings.VSync)
+        {
+            SDL_GL_SetSwapInterval(0);
+            return;
+        }
+        // Adaptive vsync where the driver has it (a late frame tears instead of waiting a whole refresh).
+        _vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+        if (_vsync)
+            return;
+        // No vsync: the main loop paces itself to the display's refresh rate instead of spinning.
+        SDL_DisplayMode mode;
+        const int rate = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        if (Time::TargetFrameRate() <= 0)
+            Time::SetTargetFrameRate(rate);
+        Log::Info("[Window]: vsync is not available; frames are paced to " + std::to_string(rate) + " per second");
+    }
+
+    void Release()
+    {
+        ReleaseClock();
+        if (_context)
+        {
+            SDL_GL_MakeCurrent(_window, _context);
+            _renderer.reset(); // while its context is current
+            SDL_GL_DeleteContext(_context);
+            _context = nullptr;
+        }
+        if (_window)
+        {
+            SDL_DestroyWindow(_window);
+            _window = nullptr;
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+
+    // --- size and pointers ---
+
+    void UpdateDrawableSize()
+    {
+        int width = 0;
+        int height = 0;
+        SDL_GL_GetDrawableSize(_window, &width, &height);
+        SDL_GetWindowSize(_window, &_logical.x, &_logical.y);
+        if (width <= 0 || height <= 0 || (width == _drawable.x && height == _drawable.y))
+            return;
+        _drawable = {width, height};
+        Screen::SetSize(width, height);
+    }
+
+    /// A window position (logical pixels, origin top-left) in screen pixels with the origin bottom-left.
+    glm::vec2 ToScreen(float x, float y) const
+    {
+        const float sx = _logical.x > 0 ? static_cast<float>(_drawable.x) / static_cast<float>(_logical.x) : 1.0f;
+        const float sy = _logical.y > 0 ? static_cast<float>(_drawable.y) / static_cast<float>(_logical.y) : 1.0f;
+        return {x * sx, (static_cast<float>(_logical.y) - y) * sy};
+    }
+
+    glm::vec2 Centre() const { return glm::vec2(_drawable) * 0.5f; }
+
+    void Push(PointerPhase phase, glm::vec2 position, int id)
+    {
+        PointerInput::Push({phase, position, id});
+        if (id == PointerInput::MousePointerId)
+            _mouse = position;
+    }
+
+    int TouchSlot(SDL_FingerID finger, bool claim)
+    {
+        for (int i = 0; i < TouchSlots; ++i)
+            if (_touchHeld[i] && _touches[i] == finger)
+                return i;
+        if (!claim)
+            return -1;
+        for (int i = 0; i < TouchSlots; ++i)
+            if (!_touchHeld[i])
+            {
+                _touchHeld[i] = true;
+                _touches[i] = finger;
+                return i;
+            }
+        return -1; // more fingers than slots: ignored
+    }
+
+    void HandleTouch(const SDL_TouchFingerEvent& touch)
+    {
+        const glm::vec2 position{touch.x * static_cast<float>(_drawable.x), (1.0f - touch.y) * static_cast<float>(_drawable.y)};
+        const int slot = TouchSlot(touch.fingerId, touch.type == SDL_FINGERDOWN);
+        if (slot < 0)
+            return;
+        const int id = PointerInput::FirstTouchPointerId + slot;
+        _touchPositions[slot] = position;
+        if (touch.type == SDL_FINGERDOWN)
+            Push(PointerPhase::Press, position, id);
+        else if (touch.type == SDL_FINGERMOTION)
+            Push(PointerPhase::Move, position, id);
+        else
+        {
+            _touchHeld[slot] = false;
+            Push(PointerPhase::Release, position, id);
+        }
+    }
+
+    /// Lifts every pointer the window holds down: after focus is lost their releases would never come.
+    void ReleaseHeldPointers()
+    {
+        if (_mouseHeld)
+            Push(PointerPhase::Release, _mouse, PointerInput::MousePointerId);
+        if (_spaceHeld)
+            Push(PointerPhase::Release, Centre(), PointerInput::KeyboardPointerId);
+        for (int i = 0; i < TouchSlots; ++i)
+            if (_touchHeld[i])
+                Push(PointerPhase::Release, _touchPositions[i], PointerInput::FirstTouchPointerId + i);
+        _mouseHeld = false;
+        _spaceHeld = false;
+        _touchHeld.fill(false);
+    }
+
+    // --- events ---
+
+    void Handle(const SDL_Event& event)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            RequestQuit();
+            break;
+        case SDL_WINDOWEVENT:
+            HandleWindow(event.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            HandleKey(event.key);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
+            {
+                const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+                if (down == _mouseHeld)
+                    break; // a release after the focus loss already lifted it, or a repeated press
+                _mouseHeld = down;
+                Push(down ? PointerPhase::Press : PointerPhase::Release,
+                     ToScreen(static_cast<float>(event.button.x), static_cast<float>(event.button.y)),
+                     PointerInput::MousePointerId);
+            }
+            break;
+        case SDL_MOUSEMOTION: // also while no button is held: a mouse hovers
+            if (event.motion.which != SDL_TOUCH_MOUSEID)
+                Push(PointerPhase::Move, ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
+                     PointerInput::MousePointerId);
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+            HandleTouch(event.tfinger);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleKey(const SDL_KeyboardEvent& key)
+    {
+        const bool down = key.type == SDL_KEYDOWN;
+        switch (key.keysym.sym)
+        {
+        case SDLK_ESCAPE:
+            if (down)
+                RequestQuit();
+            break;
+        case SDLK_F11:
+            if (down && !key.repeat)
+                SDL_SetWindowFullscreen(_window, (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
+                                                     ? 0
+                                                     : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            break;
+        case SDLK_SPACE:
+            if (key.repeat || down == _spaceHeld)
+                break;
+            _spaceHeld = down;
+            Push(down ? PointerPhase::Press : PointerPhase::Release, Centre(), PointerInput::KeyboardPointerId);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void HandleWindow(const SDL_WindowEvent& window)
+    {
+        switch (window.event)
+        {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            UpdateDrawableSize();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            _focused = false;
+            ReleaseHeldPointers();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            _focused = true;
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            _minimised = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_SHOWN:
+            _minimised = false;
+            break;
+        default:
+            break;
+        }
+    }
+
+    // --- the game clock ---
+
+    bool Inactive() const { return _minimised || (!_focused && _settings.PauseWhenInactive); }
+
+    /// Holds the game clock while inactive. It is let go one frame after the window is active again: the
+    /// frame in between still has a paused delta, which swallows the time spent waiting for events.
+    void UpdateClock()
+    {
+        const bool hold = _settings.PauseWhenInactive && Inactive();
+        if (hold)
+        {
+            Time::SetPaused(true);
+            _holdingClock = true;
+            _releasingClock = false;
+        }
+        else if (_holdingClock)
+        {
+            if (_releasingClock)
+                ReleaseClock();
+            else
+                _releasingClock = true;
+        }
+    }
+
+    void ReleaseClock()
+    {
+        if (_holdingClock)
+            Time::SetPaused(false);
+        _holdingClock = false;
+        _releasingClock = false;
+    }
+
+    SDL_Window* _window = nullptr;
+    SDL_GLContext _context = nullptr;
+    std::unique_ptr<GlRenderer> _renderer;
+    glm::ivec2 _drawable{0};
+    glm::ivec2 _logical{0};
+    bool _vsync = false;
+    bool _focused = true;
+    bool _minimised = false;
+    bool _holdingClock = false;
+    bool _releasingClock = false;
+    bool _mouseHeld = false;
+    bool _spaceHeld = false;
+    glm::vec2 _mouse{0.0f};
+    std::array<SDL_FingerID, TouchSlots> _touches{};
+    std::array<bool, TouchSlots> _touchHeld{};
+    std::array<glm::vec2, TouchSlots> _touchPositions{};
+};
+
+} // namespace
+
+std::unique_ptr<Window> OpenSdlWindow(const WindowSettings& settings)
+{
+    return std::make_unique<SdlWindow>(settings);
+}
+
+} // namespace Engine::Backends

@@ -1,0 +1,48 @@
+// MeshGeometry: the triangles of a procedural mesh (MeshRenderer.h), built once per description.
+//
+// Every shape is an indexed triangle list, counter-clockwise seen from outside, with unit normals that point
+// out of the surface and texture coordinates in 0..1. Flat faces (box sides, cylinder caps, the quad) have
+// their own vertices, so their edges stay crisp; curved surfaces share vertices and shade smoothly.
+//
+//   shape     vertices                        triangles
+//   Box       24                              12
+//   Torus     (R + 1) (T + 1)                 2 R T       R = TorusRingSegments, T = TorusTubeSegments
+//   Cylinder  2 (S + 1) + 2 (S + 2)           4 S         S = CylinderSegments
+//   Sphere    (L + 1) (S + 1)                 2 S (L - 1) L = SphereRings, S = SphereSegments
+//   Quad      4                               2           double-sided when drawn
+#pragma once
+
+#include "engine/render/MeshRenderer.h"
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <vector>
+
+namespace Engine {
+
+struct MeshVertex
+{
+    glm::vec3 Position{0.0f};
+    glm::vec3 Normal{0.0f, 1.0f, 0.0f};
+    glm::vec2 Uv{0.0f};
+};
+
+struct MeshGeometry
+{
+    static constexpr int TorusRingSegments = 48;
+    static constexpr int TorusTubeSegments = 16;
+    static constexpr int CylinderSegments = 32;
+    static constexpr int SphereSegments = 32;
+    static constexpr int SphereRings = 16;
+
+    std::vector<MeshVertex> Vertices;
+    std::vector<std::uint32_t> Indices;
+    bool DoubleSided = false; ///< drawn from both sides (the quad)
+
+    /// Builds the mesh `description` describes; throws std::invalid_argument when it has a Problem().
+    static MeshGeometry Build(const MeshDescription& description);
+    /// The description with the dimensions its shape does not use reset, so equal meshes compare equal.
+    static MeshDescription Canonical(const MeshDescription& description);
+};
+
+} // namespace Engine

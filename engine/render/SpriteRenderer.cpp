@@ -1,0 +1,44 @@
+#include "engine/render/SpriteRenderer.h"
+
+#include "engine/core/TypeRegistration.h"
+
+#include <algorithm>
+
+namespace Engine {
+namespace {
+
+std::vector<SpriteRenderer*>& VisibleSprites()
+{
+    static std::vector<SpriteRenderer*> sprites;
+    return sprites;
+}
+
+} // namespace
+
+SpriteRenderer::~SpriteRenderer()
+{
+    std::erase(VisibleSprites(), this);
+}
+
+const std::vector<SpriteRenderer*>& SpriteRenderer::Visible() noexcept
+{
+    return VisibleSprites();
+}
+
+void SpriteRenderer::OnEnable()
+{
+    _pose.Reset();
+    VisibleSprites().push_back(this);
+}
+
+void SpriteRenderer::OnDisable()
+{
+    std::erase(VisibleSprites(), this);
+}
+
+} // namespace Engine
+
+ENGINE_REGISTER_TYPE(Engine::SpriteRenderer, Engine::Behaviour,
+                     .Field("Color", &Engine::SpriteRenderer::Color)
+                         .Field("Size", &Engine::SpriteRenderer::Size)
+                         .Field("FaceCamera", &Engine::SpriteRenderer::FaceCamera))

@@ -1,0 +1,165 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Overlays.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/detail/CanvasWalk.h"
+
+#include <algorithm>
+
+namespace Engine {
+namespace detail {
+
+void FindLayoutParts(const SceneObject& object, RectTransform*& rect, CanvasGroup*& group)
+{
+    for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+    {
+        Behaviour& b = object.BehaviourAt(i);
+        if (!rect)
+            if (auto* r = dynamic_cast<RectTransform*>(&b))
+            {
+                rect = r;
+                continue;
+            }
+        if (!group)
+            if (auto* g = dynamic_cast<CanvasGroup*>(&b); g && g->IsActiveAndEnabled())
+                group = g;
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+struct CanvasRegistry
+{
+    std::vector<Canvas*> Enabled; // in the order they were enabled
+    std::vector<Canvas*> Ordered; // scratch: roots in drawing order
+    int OverlayId = 0;
+};
+
+CanvasRegistry& Registry()
+{
+    static CanvasRegistry registry;
+    return registry;
+}
+
+/// Draws every enabled graphic of each element it visits.
+struct DrawVisitor
+{
+    DrawList2D* List;
+
+    void operator()(SceneObject& object, RectTransform& rect, const detail::GroupState& state) const
+    {
+        const detail::RectLayout& layout = rect.CachedLayout();
+        GraphicDrawContext context;
+        context.Local = layout.Local;
+        context.Screen = layout.Screen;
+        context.PixelScale = layout.CanvasScale * layout.PixelsPerUnit;
+        context.PixelsPerUnit = layout.PixelsPerUnit;
+        context.Alpha = state.Alpha;
+        for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+            if (auto* g = dynamic_cast<Graphic*>(&object.BehaviourAt(i)); g && g->IsActiveAndEnabled())
+                g->Draw(*List, context);
+    }
+};
+
+} // namespace
+
+float Canvas::ScaleFactor() const
+{
+    return Space().PixelsPerUnit;
+}
+
+glm::vec2 Canvas::Size() const
+{
+    return Space().Parent.Size;
+}
+
+bool Canvas::IsRootCanvas() const
+{
+    for (const SceneObject* o = GetSceneObject().Parent(); o; o = o->Parent())
+        for (std::size_t i = 0; i < o->BehaviourCount(); ++i)
+            if (auto* c = dynamic_cast<Canvas*>(&o->BehaviourAt(i)); c && c->IsActiveAndEnabled())
+                return false;
+    return true;
+}
+
+const detail::LayoutSpace& Canvas::Space() const
+{
+    const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
+    const CanvasScaler* scaler = GetSceneObject().GetBehaviour<CanvasScaler>();
+    const float factor = scaler && scaler->IsActiveAndEnabled() ? scaler->FactorFor(screen) : 1.0f;
+    if (screen != _seenScreen || factor != _seenFactor)
+    {
+        _seenScreen = screen;
+        _seenFactor = factor;
+        _space.Parent = Rect2D{glm::vec2(0.0f), screen / factor};
+        _space.Origin = glm::vec2(0.0f);
+        _space.Scale = glm::vec2(1.0f);
+        _space.PixelsPerUnit = factor;
+        _space.Version = detail::NextLayoutVersion();
+    }
+    return _space;
+}
+
+void Canvas::OnEnable()
+{
+    CanvasRegistry& r = Registry();
+    r.Enabled.push_back(this);
+    if (r.OverlayId == 0)
+        r.OverlayId = Overlays::Add([](DrawList2D& list) { Canvas::BuildDrawList(list); });
+}
+
+void Canvas::OnDisable()
+{
+    CanvasRegistry& r = Registry();
+    std::erase(r.Enabled, this);
+    std::erase(r.Ordered, this);
+    if (r.Enabled.empty() && r.OverlayId != 0)
+    {
+        Overlays::Remove(r.OverlayId);
+        r.OverlayId = 0;
+    }
+}
+
+const std::vector<Canvas*>& Canvas::RootsInDrawOrder()
+{
+    CanvasRegistry& r = Registry();
+    r.Ordered.clear();
+    for (Canvas* c : r.Enabled)
+    {
+        if (!c->IsRootCanvas())
+            continue;
+        // Insertion keeps canvases of equal order in the order they were enabled.
+        auto at =
+            std::upper_bound(r.Ordered.begin(), r.Ordered.end(), c, [](const Canvas* a, const Canvas* b) {
+                return a->SortingOrder() < b->SortingOrder();
+            });
+        r.Ordered.insert(at, c);
+    }
+    return r.Ordered;
+}
+
+void Canvas::BuildDrawList(DrawList2D& list)
+{
+    DrawVisitor visit{&list};
+    for (const Canvas* canvas : RootsInDrawOrder())
+        detail::WalkCanvas(*canvas, visit);
+}
+
+/// The private editor fields of Canvas, for its registration.
+struct CanvasFields
+{
+    static constexpr auto SortingOrder = &Canvas::_sortingOrder;
+};
+
+} // namespace Engine
+
+ENGINE_REGISTER_ENUM(Engine::CanvasRenderMode,
+                     {{"ScreenSpaceOverlay", Engine::CanvasRenderMode::ScreenSpaceOverlay}})
+ENGINE_REGISTER_TYPE(Engine::Canvas, Engine::Behaviour,
+                     .Field("RenderMode", &Engine::Canvas::RenderMode)
+                         .Field("SortingOrder", Engine::CanvasFields::SortingOrder))

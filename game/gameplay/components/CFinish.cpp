@@ -1,0 +1,46 @@
+#include "game/gameplay/components/CFinish.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "engine/ui/Text.h"
+
+#include <vector>
+
+namespace Twirlo::Components {
+namespace {
+
+void CollectSteps(const Engine::SceneObject& o, std::vector<CFinishStep*>& out)
+{
+    o.GetBehaviours(out);
+    for (const Engine::Transform* child : o.GetTransform().Children())
+        CollectSteps(child->Owner(), out);
+}
+
+} // namespace
+
+void CFinishStep::Number(int multiplier)
+{
+    Multiplier = multiplier;
+    const std::string label = "x" + std::to_string(multiplier);
+    for (const auto& text : {MultiplierText1, MultiplierText2})
+        if (Engine::Text* t = text.Get())
+            t->SetText(label);
+}
+
+void CFinish::OnComponentEnable()
+{
+    std::vector<CFinishStep*> steps;
+    CollectSteps(GetSceneObject(), steps);
+    int multiplier = 0;
+    for (CFinishStep* step : steps)
+        if (step->GetSceneObject().ActiveSelf())
+            step->Number(++multiplier);
+}
+
+} // namespace Twirlo::Components
+
+ENGINE_REGISTER_TYPE(Twirlo::Components::CFinish, Engine::Behaviour)
+ENGINE_REGISTER_TYPE(Twirlo::Components::CFinishStep, Engine::Behaviour,
+                     .Field("Multiplier", &Twirlo::Components::CFinishStep::Multiplier)
+                         .Field("FinishTwirloPosT", &Twirlo::Components::CFinishStep::FinishTwirloPosT)
+                         .Field("MultiplierText1", &Twirlo::Components::CFinishStep::MultiplierText1)
+                         .Field("MultiplierText2", &Twirlo::Components::CFinishStep::MultiplierText2))

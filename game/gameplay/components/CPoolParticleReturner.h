@@ -1,0 +1,20 @@
+// CPoolParticleReturner: returns a pooled particle effect to "MainPool" when its particle system stops
+// (the last particle of a played effect has died).
+#pragma once
+
+#include "engine/reactive/SubscriptionBag.h"
+#include "framework/base/MBWithLog.h"
+
+namespace Twirlo::Components {
+
+class CPoolParticleReturner final : public Vantor::Utilities::MBWithLog
+{
+protected:
+    void OnEnable() override;
+    void OnDisable() override { _stopped.Clear(); }
+
+private:
+    Engine::SubscriptionBag _stopped;
+};
+
+} // namespace Twirlo::Components

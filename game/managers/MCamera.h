@@ -1,0 +1,79 @@
+// MCamera: the manager that owns the scene's main camera and follows a target with it.
+//
+//   {"type": "Twirlo::AppManagers::MCamera",
+//    "fields": {"SmoothTime": 0.1, "_mainCamera": {"ref": "mainCamera"},
+//               "_applyReferenceOrthographicSize": false}}
+//
+// Start-up (no waiting): without _mainCamera it logs "[CameraManager]: Main camera is not stated" and gives
+// up registration; otherwise it switches the camera to depth-texture rendering, caches its transform and,
+// when asked, corrects the orthographic size for the screen's aspect.
+//
+// StartFollow(target) returns at once; once MConfig is resolved it ends any earlier follow, turns the camera
+// to CoreConfig::CameraRotation and puts it exactly at the target's position + CoreConfig::CameraOffset
+// (world axes). From the next frame on, every frame moves the camera towards that point with a critically
+// damped smooth-damp (SmoothTime, the frame's delta time, no speed limit; the velocity carries over between
+// frames and between follows). The follow ends on the first frame the target no longer exists; the camera
+// stays where it was. The rotation is not touched while following.
+#pragma once
+
+#include "engine/core/Handle.h"
+#include "engine/core/SceneObject.h"
+#include "engine/reactive/SubscriptionBag.h"
+#include "engine/render/Camera.h"
+#include "framework/core/managers/Manager.h"
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <optional>
+
+namespace Twirlo::Configs {
+class CoreConfig;
+}
+
+namespace Twirlo::AppManagers {
+
+class MCamera final : public Vantor::Core::ManagersCore::Manager<MCamera>
+{
+public:
+    /// Smoothing time of the follow, in seconds.
+    float SmoothTime = 0.1f;
+
+    /// The camera this manager drives; nullptr when it is not stated or has been destroyed.
+    Engine::Camera* MainCamera() const noexcept { return _mainCamera.Get(); }
+    /// The main camera's transform (cached at start-up or on first use); nullptr without a camera.
+    Engine::Transform* CamT();
+    /// The transform being followed; nullptr when not following or once the target is gone.
+    Engine::Transform* FollowedTarget() const;
+    /// Starts following `target`, ending any earlier follow once the set-up runs (after MConfig resolves).
+    void StartFollow(Engine::Handle<Engine::SceneObject> target);
+    /// Sets the orthographic size to what shows the authored size's width on a 1080 × 1920 screen.
+    void ApplyReferenceOrthographicSize();
+    /// True while a follow's per-frame subscription is alive.
+    bool IsFollowing() const noexcept { return _following; }
+
+protected:
+    Engine::AsyncTask<> ManagerInitialization() override;
+
+private:
+    friend struct MCameraFields;
+
+    Engine::AsyncTask<> FollowSetUp(Engine::Handle<Engine::SceneObject> target);
+    void FollowStep();
+    void EndFollow();
+
+    Engine::Handle<Engine::Camera> _mainCamera;
+    bool _applyReferenceOrthographicSize = false;
+    /// The camera's orthographic size as authored, kept at the first correction.
+    std::optional<float> _authoredOrthographicSize;
+    Engine::Handle<Engine::SceneObject> _followedTarget;
+    Engine::Handle<Engine::SceneObject> _camT;
+    glm::vec3 _velocity{0.0f};
+    Engine::SubscriptionBag _targetFollowDisposables;
+    /// The offset of the current follow; the config is owned by the asset database, which outlives it.
+    const Configs::CoreConfig* _followConfig = nullptr;
+    /// The frame the follow was set up in: the camera stands exactly at target + offset then.
+    std::uint64_t _followStartFrame = 0;
+    bool _following = false;
+};
+
+} // namespace Twirlo::AppManagers

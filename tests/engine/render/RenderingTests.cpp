@@ -1,0 +1,340 @@
+// The OpenGL renderer on a real context: an off-screen (EGL surfaceless) frame of a small scene, read back
+// and checked where the steps, the links, a sprite, particles, an overlay and the background must show;
+// screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
+// Skipped, saying why, only where no OpenGL 3.3 context can be made at all.
+#include "engine/core/Time.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
+#include "engine/render/Overlays.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "tests/support/CommandRunner.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/StairsScene.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <stb_image.h>
+#include <unistd.h>
+
+using namespace Engine;
+
+namespace {
+
+constexpr int Width = 540;
+constexpr int Height = 960;
+
+glm::vec3 ToUnit(glm::u8vec4 pixel)
+{
+    return glm::vec3(pixel) / 255.0f;
+}
+
+/// How far `pixel` is from `expected` (0..1 per channel), as the largest channel difference.
+float Distance(glm::u8vec4 pixel, glm::vec3 expected)
+{
+    const glm::vec3 d = glm::abs(ToUnit(pixel) - expected);
+    return std::max({d.x, d.y, d.z});
+}
+
+std::string Describe(glm::u8vec4 p)
+{
+    return "rgb(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+/// The hue of a colour in degrees (0..360), and its saturation and value (0..1).
+glm::vec3 Hsv(glm::vec3 c)
+{
+    const float high = std::max({c.x, c.y, c.z});
+    const float low = std::min({c.x, c.y, c.z});
+    const float range = high - low;
+    float hue = 0.0f;
+    if (range > 0.0f)
+    {
+        if (high == c.x)
+            hue = 60.0f * std::fmod((c.y - c.z) / range + 6.0f, 6.0f);
+        else if (high == c.y)
+            hue = 60.0f * ((c.z - c.x) / range + 2.0f);
+        else
+            hue = 60.0f * ((c.x - c.y) / range + 4.0f);
+    }
+    return {hue, high > 0.0f ? range / high : 0.0f, high};
+}
+
+/// True when the pixel shows a lit surface of colour `albedo`: shading brightens and darkens a colour, and
+/// the rim and highlight pale it a little, but its hue stays and it keeps clearly coloured.
+bool HasHueOf(glm::u8vec4 pixel, glm::vec3 albedo)
+{
+    const glm::vec3 seen = Hsv(ToUnit(pixel));
+    const glm::vec3 wanted = Hsv(albedo);
+    const float apart = std::abs(seen.x - wanted.x);
+    return std::min(apart, 360.0f - apart) < 15.0f && seen.y > wanted.y * 0.5f && seen.z > 0.25f;
+}
+
+class RenderingTest : public EngineTest::EngineTestBase
+{
+protected:
+    void SetUp() override
+    {
+        WindowSettings settings;
+        settings.Offscreen = true;
+        settings.Width = Width;
+        settings.Height = Height;
+        try
+        {
+            TheWindow = Window::Open(settings);
+        } catch (const DisplayUnavailable& e)
+        {
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << e.what();
+        }
+        TheWindow->Attach(*App);
+        Scene = EngineTest::BuildStairsScene(World(), 4, 14);
+    }
+    void TearDown() override { TheWindow.reset(); }
+
+    FramePixels Frame()
+    {
+        FramePixels pixels;
+        TheWindow->ReadPixels(pixels);
+        return pixels;
+    }
+    glm::ivec2 OnScreen(const glm::vec3& p) const { return Scene->OnScreen(p, Width, Height); }
+
+    std::unique_ptr<Window> TheWindow;
+    std::unique_ptr<EngineTest::StairsScene> Scene;
+};
+
+} // namespace
+
+TEST_F(RenderingTest, TheFrameShowsTheStepsTheLinksAndTheBackgroundGradient)
+{
+    EXPECT_EQ(Screen::Width(), Width);
+    EXPECT_EQ(Screen::Height(), Height);
+    Frames(2);
+    if (const char* path = std::getenv("TWIRLO_SAVE_TEST_FRAME"); path && *path)
+        TheWindow->SaveScreenshot(path); // for a person to look at
+    const FramePixels frame = Frame();
+    ASSERT_EQ(frame.Width, Width);
+    ASSERT_EQ(frame.Height, Height);
+
+    const glm::vec3 stepColor(Scene->StepMaterial->GetColor("_Color"));
+    const glm::vec3 linkColor(Scene->LinkMaterial->GetColor("_Color"));
+    const Camera& camera = *Scene->MainCamera;
+
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE("step " + std::to_string(i));
+        // The top face, a little in front of its centre line (the coil stands on the middle).
+        const glm::ivec2 top = OnScreen(EngineTest::StairsScene::StepTop(i) + glm::vec3(0.55f, 0, 0.6f));
+        EXPECT_TRUE(HasHueOf(frame.At(top.x, top.y), stepColor)) << Describe(frame.At(top.x, top.y));
+        // The front face, lit from in front: same hue.
+        const glm::ivec2 front = OnScreen(EngineTest::StairsScene::StepTop(i) + glm::vec3(0.3f, -0.2f, 1.0f));
+        EXPECT_TRUE(HasHueOf(frame.At(front.x, front.y), stepColor)) << Describe(frame.At(front.x, front.y));
+    }
+
+    // The tube of the link at the top of the arch, at the ring's front (ring axis along the arch: the ring
+    // stands in the XZ plane turned to the tangent, which at the top is along x, so the front is +z).
+    const auto& top = *Scene->Links[Scene->Links.size() / 2];
+    const glm::vec3 tube = top.GetTransform().TransformPoint({0, 0, EngineTest::StairsScene::LinkRadius});
+    const glm::ivec2 link = OnScreen(tube);
+    EXPECT_TRUE(HasHueOf(frame.At(link.x, link.y), linkColor)) << Describe(frame.At(link.x, link.y));
+    // Just above the arch there is sky again.
+    const glm::ivec2 above = OnScreen(top.GetTransform().Position() + glm::vec3(0, 0.6f, 0));
+    EXPECT_GT(Hsv(ToUnit(frame.At(above.x, above.y))).x, 190.0f) << Describe(frame.At(above.x, above.y));
+    EXPECT_LT(Hsv(ToUnit(frame.At(above.x, above.y))).x, 220.0f) << Describe(frame.At(above.x, above.y));
+
+    // The gradient: the top row is BackgroundTop, the bottom-left corner (no step there) near
+    // BackgroundBottom, and between them it is graded.
+    EXPECT_LT(Distance(frame.At(5, Height - 2), glm::vec3(camera.BackgroundTop)), 3.0f / 255.0f);
+    EXPECT_LT(Distance(frame.At(5, 1), glm::vec3(camera.BackgroundBottom)), 3.0f / 255.0f);
+    const float mid = ToUnit(frame.At(5, Height / 2)).x;
+    EXPECT_GT(mid, camera.BackgroundTop.x + 0.05f);
+    EXPECT_LT(mid, camera.BackgroundBottom.x - 0.05f);
+}
+
+TEST_F(RenderingTest, RecolouringASharedMaterialRecoloursEveryLinkNextFrame)
+{
+    Frames(1);
+    Scene->LinkMaterial->SetColor("_Color", {0.2f, 0.75f, 0.3f, 1.0f}); // green
+    Frames(1);
+    const FramePixels frame = Frame();
+    for (const std::size_t i : {std::size_t{2}, Scene->Links.size() / 2})
+    {
+        const auto& link = *Scene->Links[i];
+        const glm::ivec2 p = OnScreen(link.GetTransform().TransformPoint({0, 0, EngineTest::StairsScene::LinkRadius}));
+        EXPECT_TRUE(HasHueOf(frame.At(p.x, p.y), {0.2f, 0.75f, 0.3f})) << i << ": " << Describe(frame.At(p.x, p.y));
+    }
+}
+
+TEST_F(RenderingTest, EmissionBrightensAndUnlitMaterialsShowTheirPlainColour)
+{
+    Scene->StepMaterial->SetColor("_Color", {0.3f, 0.3f, 0.3f, 1.0f});
+    Frames(1);
+    const glm::ivec2 p = OnScreen(EngineTest::StairsScene::StepTop(2) + glm::vec3(0.3f, -0.2f, 1.0f));
+    const float plain = ToUnit(Frame().At(p.x, p.y)).x;
+
+    Scene->StepMaterial->SetColor("_EmissionColor", {0.4f, 0.0f, 0.0f, 1.0f});
+    Frames(1);
+    const glm::vec3 glowing = ToUnit(Frame().At(p.x, p.y));
+    EXPECT_NEAR(glowing.x, plain + 0.4f, 2.0f / 255.0f) << "emission adds to the lit colour";
+
+    Scene->StepMaterial->Shader = "Unlit";
+    Frames(1);
+    EXPECT_LT(Distance(Frame().At(p.x, p.y), {0.7f, 0.3f, 0.3f}), 2.0f / 255.0f)
+        << Describe(Frame().At(p.x, p.y));
+}
+
+TEST_F(RenderingTest, SpritesParticlesAndOverlaysAreDrawnOverTheWorld)
+{
+    // A red sprite facing the camera, in front of the first step.
+    SceneObject& spriteObject = World().CreateObject("Sprite");
+    spriteObject.GetTransform().SetPosition({3.2f, 1.2f, 0.5f});
+    auto& sprite = spriteObject.AddBehaviour<SpriteRenderer>();
+    sprite.Color = {0.9f, 0.1f, 0.1f, 1.0f};
+    sprite.Size = {0.6f, 0.6f};
+
+    // Big, slow, long-lived yellow particles right of the coil.
+    SceneObject& fxObject = World().CreateObject("Fx");
+    fxObject.GetTransform().SetPosition({2.2f, 1.9f, 0.5f});
+    auto& fx = fxObject.AddBehaviour<ParticleSystem>();
+    fx.StartColor = {1.0f, 0.85f, 0.1f, 1.0f};
+    fx.BurstCount = 8;
+    fx.StartSpeed = 0.01f;
+    fx.SpeedVariation = 0.0f;
+    fx.StartSize = 0.5f;
+    fx.EndSize = 0.5f;
+    fx.Lifetime = 10.0f;
+    fx.Play();
+
+    // A rounded green panel and a textured rectangle in the top-left corner of the screen.
+    Texture2D texture(2, 1, TextureFormat::Rgba8);
+    texture.EditPixels() = {255, 0, 0, 255, 0, 0, 255, 255}; // red, blue
+    texture.MarkChanged();
+    const int overlay = Overlays::Add([&](DrawList2D& list) {
+        list.AddRect({20, Height - 220}, {220, Height - 20}, {0.1f, 0.8f, 0.2f, 1.0f}, 40.0f);
+        list.AddRect({240, Height - 120}, {440, Height - 20}, glm::vec4(1.0f), 0.0f, &texture);
+    });
+
+    Frames(2);
+    if (const char* path = std::getenv("TWIRLO_SAVE_TEST_FRAME"); path && *path)
+        TheWindow->SaveScreenshot(path);
+    FramePixels frame = Frame();
+    const glm::ivec2 s = OnScreen(spriteObject.GetTransform().Position());
+    EXPECT_LT(Distance(frame.At(s.x, s.y), {0.9f, 0.1f, 0.1f}), 2.0f / 255.0f) << Describe(frame.At(s.x, s.y));
+    const glm::ivec2 f = OnScreen(fxObject.GetTransform().Position());
+    EXPECT_TRUE(HasHueOf(frame.At(f.x, f.y), {1.0f, 0.85f, 0.1f})) << Describe(frame.At(f.x, f.y));
+
+    EXPECT_LT(Distance(frame.At(120, Height - 120), {0.1f, 0.8f, 0.2f}), 1.0f / 255.0f) << "panel centre";
+    EXPECT_LT(Distance(frame.At(22, Height - 22), glm::vec3(Scene->MainCamera->BackgroundTop)), 4.0f / 255.0f)
+        << "the rounded corner leaves the background: " << Describe(frame.At(22, Height - 22));
+    const float edge = ToUnit(frame.At(120, Height - 221)).y; // the straight edge: coverage falls across it
+    EXPECT_LT(Distance(frame.At(120, Height - 219), {0.1f, 0.8f, 0.2f}), 1.0f / 255.0f);
+    EXPECT_NE(frame.At(120, Height - 221), frame.At(120, Height - 219)) << edge;
+    // Filtering blends a texel's neighbour in by a hair at these points.
+    EXPECT_LT(Distance(frame.At(290, Height - 70), {1, 0, 0}), 3.0f / 255.0f) << Describe(frame.At(290, Height - 70));
+    EXPECT_LT(Distance(frame.At(390, Height - 70), {0, 0, 1}), 3.0f / 255.0f) << Describe(frame.At(390, Height - 70));
+
+    // A changed texture is uploaded again.
+    texture.EditPixels() = {0, 255, 0, 255, 0, 255, 0, 255};
+    texture.MarkChanged();
+    Frames(1);
+    frame = Frame();
+    EXPECT_LT(Distance(frame.At(290, Height - 70), {0, 1, 0}), 3.0f / 255.0f) << Describe(frame.At(290, Height - 70));
+    Overlays::Remove(overlay);
+}
+
+TEST_F(RenderingTest, TheRequestedFrameIsSavedAsAPngOfTheRenderedPixels)
+{
+    const auto path = std::filesystem::temp_directory_path() / ("twirlo-frame-" + std::to_string(::getpid()) + ".png");
+    TheWindow->CaptureFrame(3, path);
+    Frames(2);
+    EXPECT_FALSE(TheWindow->CaptureWritten());
+    Frames(1);
+    ASSERT_TRUE(TheWindow->CaptureWritten()) << TheWindow->CaptureError();
+    EXPECT_EQ(Time::FrameCount(), 3u);
+    const FramePixels frame = Frame();
+
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* png = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    ASSERT_NE(png, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, Width);
+    EXPECT_EQ(h, Height);
+    // Rows run top-down in the file: the file's row y is the frame's row Height - 1 - y.
+    for (const glm::ivec2 p : {glm::ivec2(5, 5), glm::ivec2(270, 600), glm::ivec2(400, 100)})
+    {
+        const unsigned char* q = png + (static_cast<std::size_t>(Height - 1 - p.y) * Width + p.x) * 4;
+        EXPECT_EQ(glm::u8vec4(q[0], q[1], q[2], 255), glm::u8vec4(glm::u8vec3(frame.At(p.x, p.y)), 255));
+    }
+    stbi_image_free(png);
+    std::filesystem::remove(path);
+
+    TheWindow->CaptureFrame(4, "/no/such/folder/frame.png");
+    Frames(1);
+    EXPECT_FALSE(TheWindow->CaptureWritten());
+    EXPECT_NE(TheWindow->CaptureError().find("/no/such/folder"), std::string::npos) << TheWindow->CaptureError();
+    EXPECT_TRUE(App->IsQuitRequested());
+    EXPECT_EQ(App->ExitCode(), 1);
+}
+
+namespace {
+
+/// Runs the game executable with no display server named, so it must render off-screen or refuse.
+EngineTest::RunResult RunWithoutDisplay(const std::string& arguments)
+{
+    return EngineTest::RunCommand("env", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" TWIRLO_EXECUTABLE
+                                         "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
+                                             arguments);
+}
+
+bool GlAvailable(std::string& why)
+{
+    try
+    {
+        WindowSettings settings;
+        settings.Offscreen = true;
+        settings.Width = 8;
+        settings.Height = 8;
+        Window::Open(settings);
+        return true;
+    } catch (const DisplayUnavailable& e)
+    {
+        why = e.what();
+        return false;
+    }
+}
+
+} // namespace
+
+TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointingToHeadless)
+{
+    std::string why;
+    if (!GlAvailable(why))
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << why;
+    const auto path = std::filesystem::temp_directory_path() / ("twirlo-cli-shot-" + std::to_string(::getpid()) + ".png");
+
+    auto r = RunWithoutDisplay("--screenshot '" + path.string() + "' --frames 3");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    EXPECT_EQ(stbi_info(path.c_str(), &w, &h, &channels), 1) << r.Output;
+    EXPECT_EQ(glm::ivec2(w, h), glm::ivec2(540, 960));
+    std::filesystem::remove(path);
+
+    r = RunWithoutDisplay("--frames 3");
+    EXPECT_EQ(r.ExitCode, 3) << r.Output;
+    EXPECT_NE(r.Output.find("no display"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("--headless"), std::string::npos) << r.Output;
+
+    for (const char* bad : {"--screenshot x.png", "--headless --screenshot x.png --frames 2"})
+    {
+        r = RunWithoutDisplay(bad);
+        EXPECT_NE(r.ExitCode, 0) << bad;
+        EXPECT_NE(r.Output.find("screenshot"), std::string::npos) << bad << "\n" << r.Output;
+    }
+    r = RunWithoutDisplay("--screenshot /no/such/folder/x.png --frames 2");
+    EXPECT_EQ(r.ExitCode, 1) << r.Output;
+    EXPECT_NE(r.Output.find("/no/such/folder"), std::string::npos) << r.Output;
+}
