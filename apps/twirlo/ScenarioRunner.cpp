@@ -10,6 +10,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
@@ -18,6 +19,7 @@
 #include "framework/ecs/OnEntitySystem.h"
 #include "framework/ecs/SystemsContainer.h"
 #include "framework/modules/input/MInput.h"
+#include "game/app/AutoPlayer.h"
 #include "game/app/Events.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/LevelData.h"
@@ -187,6 +189,7 @@ void ScenarioRun::Execute()
     def.Seed = _seed;
     def.VirtualClock = true;
     _app = std::make_unique<Engine::Application>(def);
+    _app->Hooks().PollEvents = Engine::RoutePointerInput; // the autoplayer's presses, as a window's would be
     _app->LoadSceneNow(kScene);
 
     const Configs::LevelsConfig& levels = *StartedManager<AppManagers::MConfig>().Levels();
@@ -197,6 +200,8 @@ void ScenarioRun::Execute()
 
     OpenTrace();
     StartRecording(*_coil);
+    if (_script.Autoplay)
+        _app->GetWorld().CreateObject("AutoPlayer").AddBehaviour<App::AutoPlayer>();
     StartRound();
     Play();
     _lastSample = _coil ? SampleOf(*_coil) : _lastSample;

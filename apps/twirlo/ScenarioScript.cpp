@@ -218,7 +218,7 @@ ScenarioScript ParseScenarioScript(std::string_view text)
     }
     if (!root.is_object())
         throw ScriptError("", "a scenario is a JSON object, got " + Describe(root));
-    CheckKeys(root, "", {"level", "seed", "duration", "input", "until"});
+    CheckKeys(root, "", {"level", "seed", "duration", "input", "until", "autoplay"});
 
     ScenarioScript script;
     script.Level = ReadLevel(Required(root, "", "level", "a level number or a template path"));
@@ -229,6 +229,12 @@ ScenarioScript ParseScenarioScript(std::string_view text)
         script.Input = ReadInputs(root["input"], script.Duration);
     if (root.contains("until"))
         script.Until = ReadCondition(root["until"]);
+    if (root.contains("autoplay"))
+    {
+        if (!root["autoplay"].is_boolean())
+            throw ScriptError("/autoplay", "expected true or false, got " + Describe(root["autoplay"]));
+        script.Autoplay = root["autoplay"].get<bool>();
+    }
     return script;
 }
 

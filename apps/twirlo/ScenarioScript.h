@@ -47,6 +47,7 @@ struct ScenarioScript
     double Duration = 0;               ///< seconds of game time the round runs at most
     std::vector<ScriptedInput> Input;  ///< in time order, presses and releases alternating
     StopCondition Until = StopCondition::None;
+    bool Autoplay = false; ///< the game's simple player presses where a burst helps (with "input": both)
 };
 
 /// The longest duration a script may ask for, in seconds of game time (an hour: a typo like 1e9 would

@@ -353,6 +353,22 @@ TEST(ScenarioCli, LeftAloneTheCoilWalksDownTheStairsWithoutARecovery)
     }
 }
 
+TEST(ScenarioCli, TheAutoplayerWinsEveryShippedLevel)
+{
+    const Json levels = Json::parse(ReadFile(fs::path(TWIRLO_SOURCE_ASSETS_DIR) / "configs/Levels.json"));
+    const std::size_t count = levels.at("fields").at("Levels").size();
+    ASSERT_GE(count, 10u);
+    for (std::size_t level = 1; level <= count; ++level)
+    {
+        TempDir dir;
+        const auto run = PlayScenario(
+            dir, R"({"level": )" + std::to_string(level) + R"(, "duration": 60, "until": "win", "autoplay": true})");
+        ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
+        EXPECT_EQ(run.Summary.at("reason"), "win") << "level " << level << ": " << run.Summary.dump();
+        EXPECT_GT(run.Summary.at("coins"), 0) << "level " << level << ": coins lie on the coil's path";
+    }
+}
+
 TEST(ScenarioCli, TheSameScriptAndSeedGiveTheSameTrace)
 {
     TempDir dir;

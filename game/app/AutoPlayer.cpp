@@ -1,0 +1,128 @@
+#include "game/app/AutoPlayer.h"
+
+#include "engine/core/Time.h"
+#include "engine/core/TypeRegistration.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
+#include "engine/platform/PointerInput.h"
+#include "engine/platform/Screen.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "game/gameplay/components/CTwirlo.h"
+#include "game/managers/MWorld.h"
+
+namespace Twirlo::App {
+
+using Components::CTwirlo;
+
+namespace {
+
+constexpr float HoleDepth = 3.0f;      ///< no ground this far below the path is a hole, not a step down
+constexpr float Probe = 0.2f;          ///< spacing of the ground probes along the path
+constexpr float FarSide = 6.0f;        ///< how far beyond a hole its far side is looked for
+constexpr float ObstacleClear = 0.6f;  ///< past an obstacle's face, the lead end is clear of it
+constexpr float ObstacleMargin = 0.45f; ///< the coil checks for obstacles 0.4 around its lead end
+
+const CTwirlo* PlayerCoil()
+{
+    const auto* world = Vantor::Core::ManagersCore::Managers::Resolve<AppManagers::MWorld>();
+    const CTwirlo* coil = world ? world->Player.Value().Get() : nullptr;
+    return coil && coil->IsActiveAndEnabled() ? coil : nullptr;
+}
+
+} // namespace
+
+void AutoPlayer::OnEnable()
+{
+    _ground = Engine::LayerMask::GetMask({"Ground", "FinishStep"});
+    _obstacle = Engine::LayerMask::GetMask({"Obstacle"});
+}
+
+void AutoPlayer::OnDisable()
+{
+    if (_holding)
+        Release();
+}
+
+void AutoPlayer::OnTick()
+{
+    const CTwirlo* coil = PlayerCoil();
+    if (!coil)
+    {
+        if (_holding)
+            Release();
+        return;
+    }
+    const glm::vec3 lead = coil->LeadEndPos();
+    if (_holding)
+    {
+        // Landed from the burst, or past the danger with ground below: holding on would burst again.
+        const bool past = lead.x > _safeX && GroundBelow(lead, HoleDepth);
+        if (past || coil->LeadFinishedStep || coil->ConsumableLinks.empty() ||
+            Engine::Time::Now() - _pressedAt > MaxHold)
+            Release();
+        return;
+    }
+    // A burst at the top of the lift flies flat and far; earlier it climbs, later it dives.
+    const glm::vec3 foot = coil->FollowingEndPos();
+    const float height = coil->Height();
+    const bool topOfLift =
+        !coil->LeadFinishedStep && lead.y >= foot.y + 0.95f * height && lead.x - foot.x >= 0.75f * height;
+    if (coil->ConsumableLinks.empty() || !topOfLift)
+        return;
+    if (const auto safeX = DangerAhead(*coil))
+    {
+        _safeX = *safeX;
+        Press();
+    }
+}
+
+std::optional<float> AutoPlayer::DangerAhead(const CTwirlo& coil) const
+{
+    // Follow a plain step physics step by physics step, as the coil moves: the lead end falls from the top
+    // of its lift, forward at XVelocity and down under YVelocity, until it is inside something.
+    const glm::vec3 foot = coil.FollowingEndPos();
+    const float top = foot.y + coil.Height();
+    const float dt = Engine::Time::FixedDeltaTime();
+    glm::vec3 point(foot.x + coil.Height(), top, foot.z);
+    for (float t = dt; point.y > foot.y - HoleDepth; t += dt)
+    {
+        point = {point.x + coil.XVelocity * dt, top - 0.5f * coil.YVelocity * t * t, point.z};
+        if (Engine::Physics::OverlapSphere(point, ObstacleMargin, _hits, _obstacle) > 0)
+            return point.x + ObstacleClear; // it would fall onto an obstacle
+        if (Engine::Physics::OverlapSphere(point, 0.01f, _hits, _ground) > 0)
+            return std::nullopt; // it lands
+    }
+    // A hole: the burst must reach its far side.
+    for (float far = point.x; far <= point.x + FarSide; far += Probe)
+        if (GroundBelow({far, foot.y + 0.5f, foot.z}, HoleDepth))
+            return far + Probe;
+    return point.x + FarSide; // no far side in sight: carry on as far as the links go
+}
+
+bool AutoPlayer::GroundBelow(const glm::vec3& point, float depth) const
+{
+    Engine::RaycastHit hit;
+    return Engine::Physics::Raycast(point, glm::vec3(0, -1, 0), depth, hit, _ground);
+}
+
+void AutoPlayer::Press()
+{
+    _holding = true;
+    _pressedAt = Engine::Time::Now();
+    const glm::vec2 centre(Engine::Screen::Width() / 2.0f, Engine::Screen::Height() / 2.0f);
+    Engine::PointerInput::Push(
+        {Engine::PointerPhase::Press, centre, Engine::PointerInput::KeyboardPointerId});
+}
+
+void AutoPlayer::Release()
+{
+    _holding = false;
+    const glm::vec2 centre(Engine::Screen::Width() / 2.0f, Engine::Screen::Height() / 2.0f);
+    Engine::PointerInput::Push(
+        {Engine::PointerPhase::Release, centre, Engine::PointerInput::KeyboardPointerId});
+}
+
+} // namespace Twirlo::App
+
+ENGINE_REGISTER_TYPE(Twirlo::App::AutoPlayer, Engine::Behaviour,
+                     .Field("MaxHold", &Twirlo::App::AutoPlayer::MaxHold))
