@@ -1,5 +1,6 @@
 #include "game/gameplay/systems/ESTwirloLinksPosAndRot.h"
 
+#include "engine/core/Time.h"
 #include "engine/reactive/Ticks.h"
 #include "framework/ecs/SystemDeclarations.h"
 #include "game/gameplay/components/CTwirlo.h"
@@ -24,8 +25,15 @@ glm::vec2 ESTwirloLinksPosAndRot::GetCubicBezierPoint(float t, const glm::vec2& 
 
 void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil)
 {
-    const glm::vec3 f = coil.FollowingEndPos();
-    const glm::vec3 l = coil.LeadEndPos();
+    const glm::vec3 end1 = coil.End1 ? coil.End1->GetTransform().Position() : glm::vec3(0);
+    const glm::vec3 end2 = coil.End2 ? coil.End2->GetTransform().Position() : glm::vec3(0);
+    UpdateLinksPosAndDir(coil, end1, end2);
+}
+
+void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil, const glm::vec3& end1, const glm::vec3& end2)
+{
+    const glm::vec3 f = coil.Reversed ? end1 : end2;
+    const glm::vec3 l = coil.Reversed ? end2 : end1;
     const float h = coil.Height();
     const float d = std::min(2.0f * h, 0.5f * glm::distance(f, l));
     const glm::vec2 sp(f);
@@ -62,14 +70,80 @@ void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil)
     }
 }
 
+void ESTwirloLinksPosAndRot::EndSteps::Restart(const glm::vec3& end1, const glm::vec3& end2)
+{
+    Previous[0] = Last[0] = end1;
+    Previous[1] = Last[1] = end2;
+}
+
+void ESTwirloLinksPosAndRot::EndSteps::Record(const glm::vec3& end1, const glm::vec3& end2, double now)
+{
+    Previous[0] = Last[0];
+    Previous[1] = Last[1];
+    Last[0] = end1;
+    Last[1] = end2;
+    LastStepTime = now;
+}
+
+void ESTwirloLinksPosAndRot::EndSteps::Notice(const glm::vec3& end1, const glm::vec3& end2)
+{
+    if (end1 != Last[0] || end2 != Last[1])
+        Restart(end1, end2); // placed since the last step: shown where it is, not smeared there
+}
+
+void ESTwirloLinksPosAndRot::EndSteps::Resolve(const glm::vec3& end1, const glm::vec3& end2, double now,
+                                               glm::vec3 (&out)[2])
+{
+    Notice(end1, end2);
+    const double owed = (now - LastStepTime) / static_cast<double>(Engine::Time::FixedDeltaTime());
+    const auto t = static_cast<float>(std::clamp(owed, 0.0, 1.0));
+    out[0] = glm::mix(Previous[0], Last[0], t);
+    out[1] = glm::mix(Previous[1], Last[1], t);
+}
+
+namespace {
+
+glm::vec3 PositionOf(const Engine::Handle<Engine::SceneObject>& end)
+{
+    return end ? end->GetTransform().Position() : glm::vec3(0);
+}
+
+} // namespace
+
+void ESTwirloLinksPosAndRot::LayOut(EndSteps& steps)
+{
+    CTwirlo& coil = *steps.Coil;
+    glm::vec3 ends[2];
+    steps.Resolve(PositionOf(coil.End1), PositionOf(coil.End2), Engine::Time::Now(), ends);
+    UpdateLinksPosAndDir(coil, ends[0], ends[1]);
+}
+
 void ESTwirloLinksPosAndRot::OnEntityRegistered(Vantor::Core::ECS::Entity* entity)
 {
     CTwirlo* coil = entity->EComponent<CTwirlo>();
     if (!coil)
         return;
+    auto& slot = _endSteps[entity];
+    slot = std::make_unique<EndSteps>();
+    EndSteps* steps = slot.get();
+    steps->Coil = coil;
+    steps->Restart(PositionOf(coil->End1), PositionOf(coil->End2));
+    steps->LastStepTime = Engine::Time::Now();
     UpdateLinksPosAndDir(*coil);
-    AddToEntityDisposable(entity,
-                          Engine::Ticks::EveryFrame().Subscribe([coil] { UpdateLinksPosAndDir(*coil); }));
+    // Subscribed before any step handler of the movement: it sees the ends as the last step left them, unless
+    // they were placed since.
+    AddToEntityDisposable(entity, Engine::Ticks::EveryPhysicsStep().Subscribe([steps] {
+        steps->Notice(PositionOf(steps->Coil->End1), PositionOf(steps->Coil->End2));
+    }));
+    AddToEntityDisposable(entity, Engine::Ticks::PhysicsStepCompleted().Subscribe([steps] {
+        steps->Record(PositionOf(steps->Coil->End1), PositionOf(steps->Coil->End2), Engine::Time::Now());
+    }));
+    AddToEntityDisposable(entity, Engine::Ticks::EveryFrame().Subscribe([steps] { LayOut(*steps); }));
+}
+
+void ESTwirloLinksPosAndRot::OnEntityUnregistered(Vantor::Core::ECS::Entity* entity)
+{
+    _endSteps.erase(entity);
 }
 
 } // namespace Twirlo::Systems

@@ -266,3 +266,22 @@ TEST_P(ObstacleCollision, CostsItsLinksOrExplodesTheCoilWhenItCannotPay)
 }
 
 INSTANTIATE_TEST_SUITE_P(ExactlyEnoughOrOneTooFew, ObstacleCollision, ::testing::Values(3, 2));
+
+TEST_F(CoilMovement, AtAHighFrameRateTheLinksMoveOnEveryFrameAlongTheStepsPath)
+{
+    Box({-5, -1}, {40, 0});
+    CTwirlo& coil = PlaceCoil({0, 0, 0});
+    StartRound();
+    App->RunFrames(30, 1.0f / 144.0f);
+    std::vector<float> xs;
+    for (int i = 0; i < 48; ++i) // a third of a second at 144 Hz: 20 physics steps
+    {
+        App->RunFrames(1, 1.0f / 144.0f);
+        xs.push_back(coil.LeadLink()->Pos().x);
+    }
+    for (std::size_t i = 1; i < xs.size(); ++i)
+    {
+        EXPECT_GT(xs[i], xs[i - 1]) << "frame " << i << ": the lifting lead link moved";
+        EXPECT_LT(xs[i] - xs[i - 1], 2.0f * coil.XVelocity / 144.0f) << "frame " << i << ": no jumps";
+    }
+}
