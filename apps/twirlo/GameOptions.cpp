@@ -55,12 +55,26 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
             ->needs(scenarioOption);
     std::string screenshot;
     auto* screenshotOption =
-        cli.add_option("--screenshot", screenshot,
-                       "Save the last frame (--frames N) as this PNG file; in a window when there is a display, "
-                       "else rendered off-screen (EGL)")
+        cli.add_option(
+               "--screenshot", screenshot,
+               "Save the last frame (--frames N) as this PNG file; in a window when there is a display, "
+               "else rendered off-screen (EGL)")
             ->type_name("PATH.png")
             ->needs(framesOption)
             ->excludes(headless);
+    auto* autoplayOption = cli.add_flag("--autoplay", options.Autoplay,
+                                        "Let the game's simple player play: it clicks through the menus and "
+                                        "holds the press where a burst helps");
+    std::uint64_t rounds = 0;
+    auto* roundsOption =
+        cli.add_option("--rounds", rounds,
+                       "With --autoplay: stop after N rounds and print "
+                       "{\"rounds\",\"wins\",\"losses\",\"level\",\"money\"} as one JSON line")
+            ->type_name("N")
+            ->check(CLI::PositiveNumber)
+            ->needs(autoplayOption)
+            ->excludes(framesOption);
+    autoplayOption->excludes(scenarioOption);
     try
     {
         cli.parse(argc, argv);
@@ -76,6 +90,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         options.Trace = trace;
     if (*screenshotOption)
         options.Screenshot = screenshot;
+    if (*roundsOption)
+        options.Rounds = rounds;
     if (!dataDir.empty())
         options.DataDir = dataDir;
     else if (!options.Scenario && !options.Screenshot)

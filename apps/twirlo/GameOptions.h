@@ -14,9 +14,11 @@ struct GameOptions
     std::uint64_t Seed = 0x7157A1B0ull;  ///< seed of every random draw
     std::filesystem::path DataDir;       ///< where the player's progress is saved; empty: kept in memory
     std::filesystem::path AssetsDir;     ///< the game data folder
-    std::optional<std::filesystem::path> Scenario; ///< run this scenario script instead of the game
-    std::optional<std::filesystem::path> Trace;    ///< where the scenario writes its trace (JSON Lines)
+    std::optional<std::filesystem::path> Scenario;   ///< run this scenario script instead of the game
+    std::optional<std::filesystem::path> Trace;      ///< where the scenario writes its trace (JSON Lines)
     std::optional<std::filesystem::path> Screenshot; ///< save frame Frames as this PNG, then stop
+    bool Autoplay = false;                           ///< the game's simple player plays
+    std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

@@ -1,19 +1,32 @@
 // twirlo: the game executable. Boots the first scene of the project and runs the main loop in a window
 // (headless on the null backends with --headless), or plays a scripted round headless (--scenario,
 // apps/twirlo/ScenarioRunner.h). --screenshot saves frame N as a PNG, off-screen when there is no display.
+#include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ProjectSettings.h"
+#include "engine/platform/PointerInput.h"
+#include "engine/platform/SoundAndHaptics.h"
 #include "engine/platform/Window.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
+
+/// The system's sound device and controller rumble while alive; recording only again afterwards.
+struct SystemSound
+{
+    SystemSound() { Engine::UseSoundAndHapticsBackend(Engine::SoundAndHapticsBackend::System); }
+    ~SystemSound() { Engine::UseSoundAndHapticsBackend(Engine::SoundAndHapticsBackend::Null); }
+    SystemSound(const SystemSound&) = delete;
+    SystemSound& operator=(const SystemSound&) = delete;
+};
 
 Engine::WindowSettings GameWindowSettings(const Twirlo::GameOptions& options)
 {
@@ -63,10 +76,16 @@ int main(int argc, char** argv)
         def.VirtualClock = options.Headless || options.Screenshot;
         Engine::Application app(def);
         std::unique_ptr<Engine::Window> window;
-        if (!options.Headless)
+        std::optional<SystemSound> sound; // after the window: closed before the window shuts SDL down
+        if (options.Headless)
+            app.Hooks().PollEvents =
+                Engine::RoutePointerInput; // scripted and autoplayed input, as a window's
+        else
         {
             // Before the scene loads: what it builds may read the screen's size.
             window = Engine::Window::Open(GameWindowSettings(options));
+            if (!options.Screenshot)
+                sound.emplace();
             window->Attach(app);
             if (options.Screenshot)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
@@ -79,7 +98,12 @@ int main(int argc, char** argv)
                          (options.AssetsDir / "project.json").c_str());
             return 2;
         }
+        std::optional<Twirlo::AutoplayRounds> autoplay;
+        if (options.Autoplay)
+            autoplay.emplace(app, options.Rounds);
         app.LoadSceneNow(*firstScene);
+        if (autoplay && options.Rounds)
+            return autoplay->Play(app);
         const int exitCode = app.Run(options.Frames);
         if (options.Screenshot)
             return ReportScreenshot(*window, options);

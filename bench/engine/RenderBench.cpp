@@ -37,8 +37,9 @@ void BM_RenderFrame(benchmark::State& state)
     window->Attach(app);
 
     auto scene = EngineTest::BuildStairsScene(app.GetWorld(), 12, 60);
-    const Engine::Subscription layout = Engine::Ticks::EveryFrame().Subscribe(
-        [&scene] { scene->LayOutCoil(1.0f + 0.2f * static_cast<float>(std::sin(Engine::Time::Now() * 3.0))); });
+    const Engine::Subscription layout = Engine::Ticks::EveryFrame().Subscribe([&scene] {
+        scene->LayOutCoil(1.0f + 0.2f * static_cast<float>(std::sin(Engine::Time::Now() * 3.0)));
+    });
     auto& fx = app.GetWorld().CreateObject("Fx").AddBehaviour<Engine::ParticleSystem>();
     fx.GetTransform().SetPosition({1.6f, 1.0f, 0.5f});
     fx.MaxParticles = 128;
@@ -49,8 +50,8 @@ void BM_RenderFrame(benchmark::State& state)
     fx.Play();
     const int overlay = Engine::Overlays::Add([](Engine::DrawList2D& list) {
         for (int i = 0; i < 8; ++i)
-            list.AddRect({20.0f + 60.0f * static_cast<float>(i), 880}, {70.0f + 60.0f * static_cast<float>(i), 940},
-                         {1, 1, 1, 0.8f}, 12.0f);
+            list.AddRect({20.0f + 60.0f * static_cast<float>(i), 880},
+                         {70.0f + 60.0f * static_cast<float>(i), 940}, {1, 1, 1, 0.8f}, 12.0f);
     });
 
     app.RunFrames(150); // the particle stream fills up; buffers and caches reach their working size

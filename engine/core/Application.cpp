@@ -225,8 +225,11 @@ void Application::ProcessSceneLoad()
 AsyncTask<> Application::LoadSceneAsync(std::string name)
 {
     LoadScene(name);
-    const LoadResult result = co_await FirstValue(
-        _sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; }));
+    // The stream is a local, not a temporary of the co_await expression: GCC 12 frees a capturing lambda
+    // that is such a temporary twice once the wait completes (from inside the firing that ends it).
+    const Stream<LoadResult> finished =
+        _sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; });
+    const LoadResult result = co_await FirstValue(finished);
     if (!result.Error.empty())
         throw std::runtime_error(result.Error);
 }

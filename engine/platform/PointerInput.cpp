@@ -1,5 +1,9 @@
 #include "engine/platform/PointerInput.h"
 
+#include "engine/platform/Platform.h"
+
+#include <algorithm>
+
 namespace Engine {
 namespace {
 
@@ -13,11 +17,56 @@ std::vector<RawPointerEvent>& Queue()
     return queue;
 }
 
+/// The touch fingers whose press was reported and whose release was not yet. With multi-touch off a press
+/// is reported only while none is down; a finger whose press was dropped has its moves and release dropped.
+class ReportedFingers
+{
+public:
+    bool Admit(const RawPointerEvent& event)
+    {
+        if (event.PointerId < PointerInput::FirstTouchPointerId)
+            return true; // the mouse and the space bar are not touches
+        const auto it = std::find(_down.begin(), _down.end(), event.PointerId);
+        const bool down = it != _down.end();
+        switch (event.Phase)
+        {
+        case PointerPhase::Press:
+            if (down)
+                return true;
+            if (!Platform::MultiTouchEnabled() && !_down.empty())
+                return false;
+            _down.push_back(event.PointerId);
+            return true;
+        case PointerPhase::Move:
+            return down || Platform::MultiTouchEnabled();
+        case PointerPhase::Release:
+            if (down)
+                _down.erase(it);
+            return down || Platform::MultiTouchEnabled();
+        }
+        return true;
+    }
+
+private:
+    std::vector<int> _down = [] {
+        std::vector<int> v;
+        v.reserve(16);
+        return v;
+    }();
+};
+
+ReportedFingers& Fingers()
+{
+    static ReportedFingers fingers;
+    return fingers;
+}
+
 } // namespace
 
 void PointerInput::Push(const RawPointerEvent& event)
 {
-    Queue().push_back(event);
+    if (Fingers().Admit(event))
+        Queue().push_back(event);
 }
 
 const std::vector<RawPointerEvent>& PointerInput::Pending() noexcept

@@ -41,7 +41,8 @@ public:
     static constexpr int KeyboardPointerId = -1;
     static constexpr int FirstTouchPointerId = 1;
 
-    /// Queues an event for this frame's routing.
+    /// Queues an event for this frame's routing. With multi-touch off (engine/platform/Platform.h) the
+    /// events of a second touch finger are dropped here.
     static void Push(const RawPointerEvent& event);
     /// The events queued since the last routing, in the order they happened.
     static const std::vector<RawPointerEvent>& Pending() noexcept;

@@ -9,9 +9,9 @@
 // OpenGL 3.3) Open throws DisplayUnavailable with the reason.
 //
 // Attach(app) installs the frame hooks: PollEvents polls the platform, queues pointer input (PointerInput.h),
-// routes it and prepares the frame; Render draws and presents the frame, then saves a requested capture. While the window is
-// minimised or out of focus it holds the game clock (Time::IsPaused) and waits for events instead of
-// drawing (minimised) or draws at a slow idle rate (out of focus), so an idle game does not spin.
+// routes it and prepares the frame; Render draws and presents the frame, then saves a requested capture.
+// While the window is minimised or out of focus it holds the game clock (Time::IsPaused) and waits for events
+// instead of drawing (minimised) or draws at a slow idle rate (out of focus), so an idle game does not spin.
 #pragma once
 
 #include <cstdint>

@@ -21,7 +21,8 @@ void GridIndices(MeshGeometry& mesh, std::uint32_t base, int columns, int rows)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
         {
-            const std::uint32_t a = base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(c);
+            const std::uint32_t a =
+                base + static_cast<std::uint32_t>(r) * stride + static_cast<std::uint32_t>(c);
             const std::uint32_t b = a + 1;
             const std::uint32_t d = a + stride;
             const std::uint32_t e = d + 1;
@@ -47,12 +48,12 @@ void BuildBox(MeshGeometry& mesh, glm::vec3 size)
     const glm::vec3 x{size.x, 0, 0};
     const glm::vec3 y{0, size.y, 0};
     const glm::vec3 z{0, 0, size.z};
-    Face(mesh, {h.x, -h.y, h.z}, -z, y);   // +X
-    Face(mesh, {-h.x, -h.y, -h.z}, z, y);  // -X
-    Face(mesh, {-h.x, h.y, h.z}, x, -z);   // +Y
-    Face(mesh, {-h.x, -h.y, -h.z}, x, z);  // -Y
-    Face(mesh, {-h.x, -h.y, h.z}, x, y);   // +Z
-    Face(mesh, {h.x, -h.y, -h.z}, -x, y);  // -Z
+    Face(mesh, {h.x, -h.y, h.z}, -z, y);  // +X
+    Face(mesh, {-h.x, -h.y, -h.z}, z, y); // -X
+    Face(mesh, {-h.x, h.y, h.z}, x, -z);  // +Y
+    Face(mesh, {-h.x, -h.y, -h.z}, x, z); // -Y
+    Face(mesh, {-h.x, -h.y, h.z}, x, y);  // +Z
+    Face(mesh, {h.x, -h.y, -h.z}, -x, y); // -Z
 }
 
 void BuildTorus(MeshGeometry& mesh, float radius, float tube)
@@ -110,8 +111,8 @@ void BuildCylinder(MeshGeometry& mesh, float radius, float height)
             const float u = static_cast<float>(s) / segments;
             const float a = -u * Tau;
             const glm::vec3 normal{std::cos(a), 0.0f, std::sin(a)};
-            mesh.Vertices.push_back({normal * radius + glm::vec3(0, row ? h : -h, 0), normal,
-                                     {u, static_cast<float>(row)}});
+            mesh.Vertices.push_back(
+                {normal * radius + glm::vec3(0, row ? h : -h, 0), normal, {u, static_cast<float>(row)}});
         }
     GridIndices(mesh, 0, segments, 1);
     Cap(mesh, radius, h, true, segments);
@@ -131,7 +132,8 @@ void BuildSphere(MeshGeometry& mesh, float radius)
         {
             const float u = static_cast<float>(s) / segments;
             const float a = -u * Tau;
-            const glm::vec3 normal{std::cos(polar) * std::cos(a), std::sin(polar), std::cos(polar) * std::sin(a)};
+            const glm::vec3 normal{std::cos(polar) * std::cos(a), std::sin(polar),
+                                   std::cos(polar) * std::sin(a)};
             mesh.Vertices.push_back({normal * radius, normal, {u, v}});
         }
     }

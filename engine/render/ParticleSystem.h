@@ -57,7 +57,7 @@ public:
     float EndSize = 0.0f;
     int MaxParticles = 64;
     bool PlayOnEnable = false;
-    std::uint32_t Seed = 1;
+    std::uint32_t Seed = 1; ///< read when the system is created
 
     /// Fired once per Play when emission has ended and the last particle has died.
     EventChannel<> OnStopped;

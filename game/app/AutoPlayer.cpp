@@ -6,7 +6,12 @@
 #include "engine/physics/Physics.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/core/managers/ManagersContainer.h"
+#include "framework/ui/UIManager.h"
+#include "framework/ui/UIWindow.h"
+#include "game/app/Events.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/MWorld.h"
 
@@ -16,10 +21,11 @@ using Components::CTwirlo;
 
 namespace {
 
-constexpr float HoleDepth = 3.0f;      ///< no ground this far below the path is a hole, not a step down
-constexpr float Probe = 0.2f;          ///< spacing of the ground probes along the path
-constexpr float FarSide = 6.0f;        ///< how far beyond a hole its far side is looked for
-constexpr float ObstacleClear = 0.6f;  ///< past an obstacle's face, the lead end is clear of it
+constexpr float HoleDepth = 3.0f;       ///< no ground this far below the path is a hole, not a step down
+constexpr float Probe = 0.2f;           ///< spacing of the ground probes along the path
+constexpr float FarSide = 6.0f;         ///< how far beyond a hole its far side is looked for
+constexpr double ClickInterval = 0.5;   ///< real seconds between two menu clicks
+constexpr float ObstacleClear = 0.6f;   ///< past an obstacle's face, the lead end is clear of it
 constexpr float ObstacleMargin = 0.45f; ///< the coil checks for obstacles 0.4 around its lead end
 
 const CTwirlo* PlayerCoil()
@@ -29,47 +35,95 @@ const CTwirlo* PlayerCoil()
     return coil && coil->IsActiveAndEnabled() ? coil : nullptr;
 }
 
+/// The buttons on `o` and below it, in hierarchy order.
+void CollectButtons(const Engine::SceneObject& o, std::vector<Engine::Button*>& out)
+{
+    o.GetBehaviours(out);
+    for (const Engine::Transform* child : o.GetTransform().Children())
+        CollectButtons(child->Owner(), out);
+}
+
 } // namespace
 
 void AutoPlayer::OnEnable()
 {
     _ground = Engine::LayerMask::GetMask({"Ground", "FinishStep"});
     _obstacle = Engine::LayerMask::GetMask({"Obstacle"});
+    Events::RoundStarted.Subscribe([this] { _roundRunning = true; }).AddTo(_roundEvents);
+    Events::RoundFinished.Subscribe([this](bool) { _roundRunning = false; }).AddTo(_roundEvents);
 }
 
 void AutoPlayer::OnDisable()
 {
+    _roundEvents.Clear();
     if (_holding)
         Release();
 }
 
 void AutoPlayer::OnTick()
 {
-    const CTwirlo* coil = PlayerCoil();
+    const CTwirlo* coil = _roundRunning ? PlayerCoil() : nullptr;
     if (!coil)
     {
         if (_holding)
             Release();
+        if (!_roundRunning)
+            ClickThroughMenus();
         return;
     }
-    const glm::vec3 lead = coil->LeadEndPos();
+    PlayRound(*coil);
+}
+
+void AutoPlayer::ClickThroughMenus()
+{
+    using Engine::PointerInput;
+    if (_clickAt)
+    {
+        PointerInput::Push({Engine::PointerPhase::Release, *_clickAt, PointerInput::MousePointerId});
+        _clickAt.reset();
+        _nextClickAt = Engine::Time::RealTimeSinceStartup() + ClickInterval;
+        return;
+    }
+    if (Engine::Time::RealTimeSinceStartup() < _nextClickAt)
+        return;
+    const auto* ui = Vantor::Core::ManagersCore::Managers::Resolve<Vantor::Core::UI::Manager::UIManager>();
+    const Vantor::Core::UI::UIWindow* window = ui ? ui->CurrentWindow().Value().Get() : nullptr;
+    if (!window)
+        return;
+    _buttons.clear();
+    CollectButtons(window->GetSceneObject(), _buttons);
+    for (const Engine::Button* button : _buttons)
+    {
+        const auto* rect = button->GetSceneObject().GetBehaviour<Engine::RectTransform>();
+        if (!button->IsInteractable() || !rect)
+            continue;
+        _clickAt = rect->ScreenRect().Center();
+        PointerInput::Push({Engine::PointerPhase::Press, *_clickAt, PointerInput::MousePointerId});
+        return;
+    }
+}
+
+void AutoPlayer::PlayRound(const CTwirlo& coil)
+{
+    const CTwirlo* const c = &coil;
+    const glm::vec3 lead = c->LeadEndPos();
     if (_holding)
     {
         // Landed from the burst, or past the danger with ground below: holding on would burst again.
         const bool past = lead.x > _safeX && GroundBelow(lead, HoleDepth);
-        if (past || coil->LeadFinishedStep || coil->ConsumableLinks.empty() ||
+        if (past || c->LeadFinishedStep || c->ConsumableLinks.empty() ||
             Engine::Time::Now() - _pressedAt > MaxHold)
             Release();
         return;
     }
     // A burst at the top of the lift flies flat and far; earlier it climbs, later it dives.
-    const glm::vec3 foot = coil->FollowingEndPos();
-    const float height = coil->Height();
+    const glm::vec3 foot = c->FollowingEndPos();
+    const float height = c->Height();
     const bool topOfLift =
-        !coil->LeadFinishedStep && lead.y >= foot.y + 0.95f * height && lead.x - foot.x >= 0.75f * height;
-    if (coil->ConsumableLinks.empty() || !topOfLift)
+        !c->LeadFinishedStep && lead.y >= foot.y + 0.95f * height && lead.x - foot.x >= 0.75f * height;
+    if (c->ConsumableLinks.empty() || !topOfLift)
         return;
-    if (const auto safeX = DangerAhead(*coil))
+    if (const auto safeX = DangerAhead(*c))
     {
         _safeX = *safeX;
         Press();

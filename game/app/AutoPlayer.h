@@ -1,7 +1,9 @@
-// AutoPlayer: a simple player for demos and tests. It holds the press (as the space bar does: a press at the
-// centre of the screen through the raw pointer feed) when a burst helps — a gap or an obstacle just ahead of
-// the coil while it has consumable links to spend — and lets go once the lead end is past the danger with
-// ground below it.
+// AutoPlayer: a simple player for demos and tests. Between rounds it clicks through the menus: the first
+// interactable button of the window on screen (the main menu's play button, the round-end window's
+// confirmation), with the mouse, as a person would. In a round it holds the press (as the space bar does: a
+// press at the centre of the screen through the raw pointer feed) when a burst helps — a gap or an obstacle
+// just ahead of the coil while it has consumable links to spend — and lets go once the lead end is past the
+// danger with ground below it.
 //
 // It reads the level as a player sees it: at the top of each lift it follows the fall a plain step would
 // make, with ray casts through the layers the coil uses, and presses when that fall meets an obstacle or no
@@ -10,15 +12,18 @@
 
 #include "engine/core/Handle.h"
 #include "engine/physics/LayerMask.h"
+#include "engine/reactive/SubscriptionBag.h"
 #include "framework/base/MBWithLog.h"
 
 #include <array>
 #include <glm/glm.hpp>
 #include <optional>
+#include <vector>
 
 namespace Engine {
+class Button;
 class Collider;
-}
+} // namespace Engine
 namespace Twirlo::Components {
 class CTwirlo;
 }
@@ -43,12 +48,19 @@ protected:
 
 private:
     bool GroundBelow(const glm::vec3& point, float depth) const;
+    void PlayRound(const Components::CTwirlo& coil);
+    void ClickThroughMenus();
     void Press();
     void Release();
 
     mutable std::array<Engine::Collider*, 4> _hits{}; ///< the overlap queries' result buffer
     Engine::LayerMask _ground;
     Engine::LayerMask _obstacle;
+    std::vector<Engine::Button*> _buttons; ///< reused by each look for a button to click
+    Engine::SubscriptionBag _roundEvents;
+    bool _roundRunning = false;
+    std::optional<glm::vec2> _clickAt; ///< a click pressed last frame, released this one
+    double _nextClickAt = 0;           ///< real time
     bool _holding = false;
     float _safeX = 0;
     double _pressedAt = 0;

@@ -1,20 +1,106 @@
 #include "game/managers/MGame.h"
 
+#include "engine/async/Awaitables.h"
 #include "engine/core/TypeRegistration.h"
+#include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
+#include "framework/core/operations/Operations.h"
+#include "framework/ecs/Entity.h"
+#include "framework/ui/UIM.h"
+#include "game/app/AppParameters.h"
+#include "game/app/Events.h"
+#include "game/app/operations/OnGameplayFinishOperation.h"
+#include "game/app/operations/OnGameplayStartOperation.h"
+#include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/MConfig.h"
 #include "game/managers/MData.h"
+#include "game/managers/MVibrations.h"
 #include "game/managers/MWorld.h"
+#include "game/ui/UIWGameplay.h"
+#include "game/ui/UIWRoundEnd.h"
+
+#include <functional>
+#include <stdexcept>
 
 namespace Twirlo::AppManagers {
 
+using Vantor::Core::Extensions::AsyncTaskExtension;
 using Vantor::Core::ManagersCore::Managers;
+using Vantor::Core::OperationsCore::Operations;
+using Vantor::Core::UI::UIM;
 
 Engine::AsyncTask<> MGame::ManagerInitialization()
 {
     _mWorld = co_await Managers::ResolveAsync<MWorld>();
     _data = co_await Managers::ResolveAsync<MData>();
     _config = co_await Managers::ResolveAsync<MConfig>();
+}
+
+Engine::AsyncTask<> MGame::LaunchRound()
+{
+    _roundDisposables.Clear();
+    if (!AppCore::AppParameters::LoadLevelInMenu())
+    {
+        co_await UIM::Fade(LaunchFadeDuration);
+        MWorld* world = _mWorld.Get();
+        if (!world)
+            throw std::logic_error("MGame::LaunchRound: there is no world manager to load the level");
+        co_await world->LoadLevel();
+        // A level built in this frame reaches the coil systems in the late tick of its first frame: the round
+        // may only start once they listen for it, or the coil would stand still through the whole round.
+        const Engine::Handle<MWorld> loaded(world);
+        const std::function<bool()> coilTakenOn = [loaded] {
+            const Components::CTwirlo* coil = loaded ? loaded->Player.Value().Get() : nullptr;
+            const Vantor::Core::ECS::Entity* entity = coil ? coil->Entity() : nullptr;
+            return !coil || (entity && entity->EnabledComponents().contains(typeid(Components::CTwirlo)));
+        };
+        co_await Engine::WaitUntil(coilTakenOn);
+        AsyncTaskExtension::RunParallel(UIM::FadeOut(LaunchFadeOutDuration));
+    }
+    AsyncTaskExtension::RunParallel(UIM::OpenWindow<UI::UIWGameplay>());
+    co_await Operations::Run<AppOperations::OnGameplayStartOperation>();
+    BindWin();
+    BindLose();
+    AdditionalRoundReward = 0;
+    Events::RoundStarted.Fire();
+    if (MWorld* world = _mWorld.Get())
+        world->LevelLoaded = false;
+}
+
+void MGame::BindWin()
+{
+    _roundDisposables.Add(Events::WinConditionReached.AsStream().First().Subscribe(
+        [this] { AsyncTaskExtension::RunParallel(EndRound(true)); }));
+}
+
+void MGame::BindLose()
+{
+    _roundDisposables.Add(
+        Events::LoseConditionReached.AsStream().First().Subscribe([this] { EndRound(false).Forget(); }));
+}
+
+Engine::AsyncTask<> MGame::EndRound(bool victory)
+{
+    // Before the first wait: the other condition can no longer end this round.
+    _roundDisposables.Clear();
+    Vibrations::PlayVibration(victory ? VibrationsTypes::RoundWin : VibrationsTypes::RoundLose);
+    co_await Operations::Run<AppOperations::OnGameplayFinishOperation>();
+    Events::RoundFinished.Fire(victory);
+
+    MData* data = _data.Get();
+    MConfig* config = _config.Get();
+    if (!data || !config)
+        throw std::logic_error("MGame::EndRound: the player data or the configuration is gone");
+    const int roundReward =
+        config->Levels()->GetRoundReward(data->Level.Value()) + AdditionalRoundReward.Value();
+    if (victory)
+        data->Level = data->Level.Value() + 1;
+
+    UI::UIWRoundEnd* window = co_await UIM::ResolveUIEntityAsync<UI::UIWRoundEnd>(RoundEndWindowTimeout);
+    if (!window)
+        throw std::runtime_error("the round-end window did not register: the round's reward of " +
+                                 std::to_string(roundReward) + " is not shown");
+    AsyncTaskExtension::RunParallel(window->Open(victory, roundReward));
 }
 
 } // namespace Twirlo::AppManagers

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -106,4 +107,33 @@ TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)
         EXPECT_EQ(std::count(r.Output.begin(), r.Output.end(), '\n'), 1) << "one clear error line\n"
                                                                          << r.Output;
     }
+}
+
+TEST(TwirloCli, TheAutoplayerPlaysRoundsThroughTheMenusAndProgressCarriesOverToTheNextRun)
+{
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-autoplay-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dataDir);
+    const auto play = [&](int rounds) {
+        const RunResult run = EngineTest::RunCommand(
+            TWIRLO_EXECUTABLE, "--headless --autoplay --rounds " + std::to_string(rounds) + " --data-dir '" +
+                                   dataDir.string() + "'");
+        EXPECT_EQ(run.ExitCode, 0) << run.Output;
+        const std::string last = run.Output.substr(run.Output.find_last_of('{'));
+        return nlohmann::json::parse(last, nullptr, false);
+    };
+    const auto first = play(2);
+    ASSERT_TRUE(first.is_object());
+    EXPECT_EQ(first.at("rounds"), 2);
+    EXPECT_EQ(first.at("wins"), 2) << "the first levels are won by the simple player";
+    EXPECT_EQ(first.at("losses"), 0);
+    EXPECT_EQ(first.at("level"), 2);
+    EXPECT_GT(first.at("money"), 100) << "two rewards of at least 50 were paid";
+
+    // A second process on the same data starts where the first one stopped.
+    const auto second = play(1);
+    ASSERT_TRUE(second.is_object());
+    EXPECT_EQ(second.at("level"), 3);
+    EXPECT_GT(second.at("money"), first.at("money"));
+    std::filesystem::remove_all(dataDir);
 }

@@ -31,7 +31,8 @@ struct StairsScene
     /// The top centre of step `i`.
     static glm::vec3 StepTop(int i)
     {
-        return {StepWidth * static_cast<float>(i), -StepDrop * static_cast<float>(i) + StepSize.y * 0.5f, 0.0f};
+        return {StepWidth * static_cast<float>(i), -StepDrop * static_cast<float>(i) + StepSize.y * 0.5f,
+                0.0f};
     }
 
     /// Places the links along an arch from the first step's top to the second's, `lift` above a half-circle,
@@ -48,7 +49,8 @@ struct StairsScene
         for (std::size_t i = 0; i < Links.size(); ++i)
         {
             const float s = count > 1 ? static_cast<float>(i) / (count - 1) : 0.5f;
-            const glm::vec3 tangent = glm::normalize(at(std::min(s + 0.01f, 1.0f)) - at(std::max(s - 0.01f, 0.0f)));
+            const glm::vec3 tangent =
+                glm::normalize(at(std::min(s + 0.01f, 1.0f)) - at(std::max(s - 0.01f, 0.0f)));
             Engine::Transform& t = Links[i]->GetTransform();
             t.SetPosition(at(s));
             t.SetRotation(glm::angleAxis(std::atan2(-tangent.x, tangent.y), glm::vec3(0, 0, 1)));
@@ -59,7 +61,8 @@ struct StairsScene
     glm::ivec2 OnScreen(const glm::vec3& world, int width, int height) const
     {
         const glm::vec4 clip =
-            MainCamera->ViewProjection(static_cast<float>(width) / static_cast<float>(height)) * glm::vec4(world, 1);
+            MainCamera->ViewProjection(static_cast<float>(width) / static_cast<float>(height)) *
+            glm::vec4(world, 1);
         const glm::vec2 ndc = glm::vec2(clip) / clip.w;
         return {static_cast<int>((ndc.x * 0.5f + 0.5f) * static_cast<float>(width)),
                 static_cast<int>((ndc.y * 0.5f + 0.5f) * static_cast<float>(height))};
@@ -70,7 +73,7 @@ struct StairsScene
 inline std::unique_ptr<StairsScene> BuildStairsScene(Engine::World& world, int stepCount, int linkCount)
 {
     auto scene = std::make_unique<StairsScene>();
-    scene->StepMaterial->SetColor("_Color", {1.0f, 0.6f, 0.36f, 1.0f});  // warm orange
+    scene->StepMaterial->SetColor("_Color", {1.0f, 0.6f, 0.36f, 1.0f});   // warm orange
     scene->LinkMaterial->SetColor("_Color", {0.49f, 0.34f, 0.86f, 1.0f}); // purple
 
     Engine::SceneObject& cameraObject = world.CreateObject("Camera");
@@ -85,7 +88,8 @@ inline std::unique_ptr<StairsScene> BuildStairsScene(Engine::World& world, int s
     for (int i = 0; i < stepCount; ++i)
     {
         Engine::SceneObject& step = world.CreateObject("Step" + std::to_string(i));
-        step.GetTransform().SetPosition(StairsScene::StepTop(i) - glm::vec3(0, StairsScene::StepSize.y * 0.5f, 0));
+        step.GetTransform().SetPosition(StairsScene::StepTop(i) -
+                                        glm::vec3(0, StairsScene::StepSize.y * 0.5f, 0));
         auto& renderer = step.AddBehaviour<Engine::MeshRenderer>();
         renderer.SetMesh(box);
         renderer.SetMaterial(scene->StepMaterial.get());

@@ -22,13 +22,17 @@ GlBillboardPass::GlBillboardPass()
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
     constexpr GLsizei stride = sizeof(Vertex);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, Position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, Position)));
     glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, Uv)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, Uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, Color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, Color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, Disc)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, Disc)));
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
     glBindVertexArray(0);
 }
@@ -58,7 +62,8 @@ void GlBillboardPass::CollectSprites(const GlFrameView& view)
     _sprites.clear();
     for (SpriteRenderer* sprite : SpriteRenderer::Visible())
     {
-        const glm::mat4 pose = sprite->Pose().Resolve(sprite->GetTransform().LocalToWorldMatrix(), view.StepFraction);
+        const glm::mat4 pose =
+            sprite->Pose().Resolve(sprite->GetTransform().LocalToWorldMatrix(), view.StepFraction);
         const float depth = glm::dot(glm::vec3(pose[3]) - view.CameraPosition, view.CameraForward);
         _sprites.push_back({depth, sprite, pose});
     }
@@ -89,7 +94,8 @@ void GlBillboardPass::CollectParticles(const GlFrameView& view)
             const float half = system->SizeAt(t) * 0.5f;
             if (half <= 0.0f)
                 continue;
-            AddQuad(p.Position, view.CameraRight * half, view.CameraUp * half, system->ColorAt(t), 1.0f, nullptr);
+            AddQuad(p.Position, view.CameraRight * half, view.CameraUp * half, system->ColorAt(t), 1.0f,
+                    nullptr);
         }
 }
 
@@ -107,8 +113,9 @@ void GlBillboardPass::EnsureQuadIndices(std::size_t quads)
             _quadIndices.push_back(b + i);
     }
     glBindVertexArray(_vao);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(_quadIndices.size() * sizeof(std::uint32_t)),
-                 _quadIndices.data(), GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(_quadIndices.size() * sizeof(std::uint32_t)), _quadIndices.data(),
+                 GL_STATIC_DRAW);
     glBindVertexArray(0);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/backends/gl/GlFrameTarget.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -21,8 +22,12 @@ void Attach(GLuint framebuffer, GLuint color, GLuint depth, int samples, int wid
     }
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
+    {
+        char code[16];
+        std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
         throw std::runtime_error("the " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " frame buffer is incomplete (status 0x" + std::to_string(status) + ")");
+                                 " frame buffer is incomplete (status " + code + ")");
+    }
 }
 
 } // namespace

@@ -13,11 +13,12 @@ namespace Engine::Backends {
 namespace {
 
 // The key light comes from above, a little from the left and from in front; warm white. The fill is a
-// hemisphere: cool sky light from above, a soft warm bounce from below.
+// hemisphere: a faintly cool sky light from above, a soft warm bounce from below, bright enough that the
+// sides away from the light keep their colour instead of going grey.
 const glm::vec3 LightDirection = glm::normalize(glm::vec3(-0.45f, 0.8f, 0.55f));
 const glm::vec3 LightColor{0.62f, 0.6f, 0.56f};
-const glm::vec3 SkyFill{0.56f, 0.6f, 0.66f};
-const glm::vec3 GroundFill{0.36f, 0.33f, 0.34f};
+const glm::vec3 SkyFill{0.58f, 0.6f, 0.64f};
+const glm::vec3 GroundFill{0.42f, 0.39f, 0.4f};
 
 constexpr GLuint InstanceFirstLocation = 2; // a_Model0 .. a_Emission: locations 2..10
 
@@ -109,17 +110,18 @@ void GlMeshPass::Collect(const GlFrameView& view)
             std::find(_warnedShaders.begin(), _warnedShaders.end(), material) == _warnedShaders.end())
         {
             _warnedShaders.push_back(material);
-            Log::Warning("material " + material->AssetPath() + " names the unknown shader '" + material->Shader +
-                         "'; it is drawn Lit");
+            Log::Warning("material " + material->AssetPath() + " names the unknown shader '" +
+                         material->Shader + "'; it is drawn Lit");
         }
         Instance instance;
-        instance.Model = renderer->Pose().Resolve(renderer->GetTransform().LocalToWorldMatrix(), view.StepFraction);
+        instance.Model =
+            renderer->Pose().Resolve(renderer->GetTransform().LocalToWorldMatrix(), view.StepFraction);
         const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(instance.Model));
         for (int i = 0; i < 3; ++i)
             instance.NormalMatrix[i] = normalMatrix[i];
         instance.Color = ColorOr(*material, "_Color", glm::vec4(1.0f));
-        instance.Emission = glm::vec4(glm::vec3(ColorOr(*material, "_EmissionColor", glm::vec4(0.0f))),
-                                      unlit ? 0.0f : 1.0f);
+        instance.Emission =
+            glm::vec4(glm::vec3(ColorOr(*material, "_EmissionColor", glm::vec4(0.0f))), unlit ? 0.0f : 1.0f);
 
         std::uint64_t key = static_cast<std::uint64_t>(MeshIndex(renderer->Mesh())) << 32;
         if (instance.Color.w < 0.999f)
@@ -164,14 +166,16 @@ void GlMeshPass::DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t co
     for (GLuint column = 0; column < 3; ++column)
         glVertexAttribPointer(InstanceFirstLocation + 4 + column, 3, GL_FLOAT, GL_FALSE, stride,
                               at(offsetof(Instance, NormalMatrix) + column * sizeof(glm::vec3)));
-    glVertexAttribPointer(InstanceFirstLocation + 7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, Color)));
+    glVertexAttribPointer(InstanceFirstLocation + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                          at(offsetof(Instance, Color)));
     glVertexAttribPointer(InstanceFirstLocation + 8, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, Emission)));
     if (m.DoubleSided)
         glDisable(GL_CULL_FACE);
     else
         glEnable(GL_CULL_FACE);
-    glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(count));
+    glDrawElementsInstanced(GL_TRIANGLES, m.IndexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(count));
 }
 
 void GlMeshPass::Draw(const GlFrameView& view, const glm::vec4& skyTint)

@@ -1,5 +1,7 @@
 #include "engine/backends/gl/GlProgram.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 

@@ -91,10 +91,10 @@ GlRenderer::GlRenderer(int samples)
 {
     const int version = CurrentGlVersion();
     if (!epoxy_is_desktop_gl() || version < 33)
-        throw DisplayUnavailable("OpenGL 3.3 is needed; this system offers " +
-                                 (version ? "OpenGL " + std::to_string(version / 10) + "." +
-                                                std::to_string(version % 10)
-                                          : std::string("no OpenGL")));
+        throw DisplayUnavailable(
+            "OpenGL 3.3 is needed; this system offers " +
+            (version ? "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10)
+                     : std::string("no OpenGL")));
     _name = "OpenGL " + std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
             reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     _passes = std::make_unique<Passes>(samples);

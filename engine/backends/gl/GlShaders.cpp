@@ -23,9 +23,10 @@ void main()
 {
     float t = clamp(v_Height, 0.0, 1.0);
     vec4 color = mix(u_Bottom, u_Top, t * t * (3.0 - 2.0 * t));
-    // Half a step of 8-bit noise keeps the wide, gentle gradient free of bands.
-    float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453) - 0.5;
-    o_Color = vec4(color.rgb + noise / 255.0, color.a);
+    // A step of triangular 8-bit noise keeps the wide, gentle gradient free of bands.
+    float a = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+    float b = fract(sin(dot(gl_FragCoord.xy, vec2(39.3468, 11.135))) * 24634.6345);
+    o_Color = vec4(color.rgb + (a + b - 1.0) / 255.0, color.a);
 }
 )";
 

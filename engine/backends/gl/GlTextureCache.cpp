@@ -28,8 +28,8 @@ GLuint GlTextureCache::Get(const Texture2D& texture, std::uint64_t frame)
 {
     if (texture.Width() <= 0 || texture.Height() <= 0 || texture.Pixels().size() < BytesNeeded(texture))
         return 0;
-    auto it = std::find_if(_entries.begin(), _entries.end(),
-                           [&](const Entry& e) { return e.Texture == &texture; });
+    auto it =
+        std::find_if(_entries.begin(), _entries.end(), [&](const Entry& e) { return e.Texture == &texture; });
     if (it == _entries.end())
     {
         Entry entry;

@@ -3,6 +3,7 @@
 #include "engine/backends/gl/GlRenderer.h"
 #include "engine/platform/Screen.h"
 
+#include <cstdio>
 #include <cstring>
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

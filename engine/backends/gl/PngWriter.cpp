@@ -11,7 +11,8 @@ void WritePng(const std::filesystem::path& path, const FramePixels& pixels)
     const auto width = static_cast<std::size_t>(std::max(pixels.Width, 0));
     const auto height = static_cast<std::size_t>(std::max(pixels.Height, 0));
     if (width == 0 || height == 0 || pixels.Rgba.size() != width * height * 4)
-        throw std::runtime_error("couldn't write the screenshot " + path.string() + ": no frame was rendered");
+        throw std::runtime_error("couldn't write the screenshot " + path.string() +
+                                 ": no frame was rendered");
     const std::filesystem::path folder = path.parent_path();
     std::error_code ec;
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec))

@@ -93,6 +93,8 @@ public:
         if (_minimised)
             return; // nothing would be seen; PollEvents waits instead
         UpdateDrawableSize();
+        if (_drawable.x <= 0 || _drawable.y <= 0)
+            return; // no surface yet
         _renderer->Render(_drawable.x, _drawable.y);
         _renderer->BlitTo(0, _drawable.x, _drawable.y);
         SDL_GL_SwapWindow(_window);
@@ -120,8 +122,8 @@ private:
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (_settings.FullScreen)
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        _window = SDL_CreateWindow(_settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
-                                   height, flags);
+        _window = SDL_CreateWindow(_settings.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   width, height, flags);
         if (!_window)
             throw DisplayUnavailable(SdlError("the window cannot be opened"));
         _context = SDL_GL_CreateContext(_window);
@@ -146,10 +148,12 @@ private:
             return;
         // No vsync: the main loop paces itself to the display's refresh rate instead of spinning.
         SDL_DisplayMode mode;
-        const int rate = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
+        const int rate =
+            SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         if (Time::TargetFrameRate() <= 0)
             Time::SetTargetFrameRate(rate);
-        Log::Info("[Window]: vsync is not available; frames are paced to " + std::to_string(rate) + " per second");
+        Log::Info("[Window]: vsync is not available; frames are paced to " + std::to_string(rate) +
+                  " per second");
     }
 
     void Release()
@@ -187,8 +191,10 @@ private:
     /// A window position (logical pixels, origin top-left) in screen pixels with the origin bottom-left.
     glm::vec2 ToScreen(float x, float y) const
     {
-        const float sx = _logical.x > 0 ? static_cast<float>(_drawable.x) / static_cast<float>(_logical.x) : 1.0f;
-        const float sy = _logical.y > 0 ? static_cast<float>(_drawable.y) / static_cast<float>(_logical.y) : 1.0f;
+        const float sx =
+            _logical.x > 0 ? static_cast<float>(_drawable.x) / static_cast<float>(_logical.x) : 1.0f;
+        const float sy =
+            _logical.y > 0 ? static_cast<float>(_drawable.y) / static_cast<float>(_logical.y) : 1.0f;
         return {x * sx, (static_cast<float>(_logical.y) - y) * sy};
     }
 
@@ -220,7 +226,8 @@ private:
 
     void HandleTouch(const SDL_TouchFingerEvent& touch)
     {
-        const glm::vec2 position{touch.x * static_cast<float>(_drawable.x), (1.0f - touch.y) * static_cast<float>(_drawable.y)};
+        const glm::vec2 position{touch.x * static_cast<float>(_drawable.x),
+                                 (1.0f - touch.y) * static_cast<float>(_drawable.y)};
         const int slot = TouchSlot(touch.fingerId, touch.type == SDL_FINGERDOWN);
         if (slot < 0)
             return;
@@ -283,7 +290,8 @@ private:
             break;
         case SDL_MOUSEMOTION: // also while no button is held: a mouse hovers
             if (event.motion.which != SDL_TOUCH_MOUSEID)
-                Push(PointerPhase::Move, ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
+                Push(PointerPhase::Move,
+                     ToScreen(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)),
                      PointerInput::MousePointerId);
             break;
         case SDL_FINGERDOWN:
@@ -315,7 +323,8 @@ private:
             if (key.repeat || down == _spaceHeld)
                 break;
             _spaceHeld = down;
-            Push(down ? PointerPhase::Press : PointerPhase::Release, Centre(), PointerInput::KeyboardPointerId);
+            Push(down ? PointerPhase::Press : PointerPhase::Release, Centre(),
+                 PointerInput::KeyboardPointerId);
             break;
         default:
             break;

@@ -1,4 +1,5 @@
 // Data loading: config assets, field codecs, templates, scenes and project settings, with their errors.
+#include "engine/async/Scheduler.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/ProjectSettings.h"
 #include "engine/core/SceneLoader.h"
@@ -829,4 +830,7 @@ TEST_F(AssetLoading, TheGamesOwnScenesLoad)
         World.ReplaceActiveScene(scene);
         EXPECT_FALSE(SceneLoader::Load(World, assets, scene).empty());
     }
+    // The scenes start asynchronous flows (the loading screen, the UI manager); without an application to
+    // end them at its shut-down, the test does.
+    Scheduler::AbandonAll();
 }

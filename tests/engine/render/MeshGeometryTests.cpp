@@ -38,9 +38,9 @@ constexpr int L = MeshGeometry::SphereRings;
 
 const ShapeCase Cases[] = {
     {MeshShape::Box, 24, 12, {-0.8f, -0.2f, -1.0f}, {0.8f, 0.2f, 1.0f}},
-    {MeshShape::Torus, (R + 1) * (T + 1), 2 * R * T, {-0.345f, -0.045f, -0.345f}, {0.345f, 0.045f, 0.345f}},
+    {MeshShape::Torus, (R + 1) * (T + 1), 2 * R* T, {-0.345f, -0.045f, -0.345f}, {0.345f, 0.045f, 0.345f}},
     {MeshShape::Cylinder, 2 * (C + 1) + 2 * (C + 2), 4 * C, {-0.3f, -0.05f, -0.3f}, {0.3f, 0.05f, 0.3f}},
-    {MeshShape::Sphere, (L + 1) * (S + 1), 2 * S * (L - 1), {-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}},
+    {MeshShape::Sphere, (L + 1) * (S + 1), 2 * S*(L - 1), {-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f}},
     {MeshShape::Quad, 4, 2, {-0.8f, -0.2f, 0.0f}, {0.8f, 0.2f, 0.0f}},
 };
 

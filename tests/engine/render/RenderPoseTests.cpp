@@ -44,8 +44,8 @@ protected:
         App->Hooks().Render = [this] {
             Drawn.clear();
             for (MeshRenderer* r : MeshRenderer::Visible())
-                Drawn.push_back(glm::vec3(r->Pose().Resolve(r->GetTransform().LocalToWorldMatrix(),
-                                                            Recorder.StepFraction())[3]));
+                Drawn.push_back(glm::vec3(
+                    r->Pose().Resolve(r->GetTransform().LocalToWorldMatrix(), Recorder.StepFraction())[3]));
         };
     }
 
@@ -79,9 +79,9 @@ TEST(RenderPose, DrawsBetweenTheLastTwoStepsAndRestartsWhereAnObjectIsPlaced)
 TEST(RenderPose, InterpolationTurnsAlongTheArcAndKeepsScale)
 {
     const glm::mat4 from = glm::scale(glm::translate(glm::mat4(1), {0, 0, 0}), glm::vec3(2));
-    const glm::mat4 to = glm::scale(glm::rotate(glm::translate(glm::mat4(1), {4, 0, 0}), glm::radians(90.0f),
-                                                glm::vec3(0, 0, 1)),
-                                    glm::vec3(2));
+    const glm::mat4 to = glm::scale(
+        glm::rotate(glm::translate(glm::mat4(1), {4, 0, 0}), glm::radians(90.0f), glm::vec3(0, 0, 1)),
+        glm::vec3(2));
     const glm::mat4 half = InterpolatePose(from, to, 0.5f);
     EXPECT_NEAR(half[3].x, 2.0f, 1e-5f);
     // The x axis has turned 45 degrees and is still twice as long (a matrix blend would shorten it).

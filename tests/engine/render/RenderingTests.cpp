@@ -3,11 +3,14 @@
 // screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
 // Skipped, saying why, only where no OpenGL 3.3 context can be made at all.
 #include "engine/core/Time.h"
+#include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
 #include "engine/platform/Window.h"
+#include "engine/reactive/SubscriptionBag.h"
 #include "engine/render/Overlays.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/PointerEvents.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/StairsScene.h"
@@ -161,8 +164,10 @@ TEST_F(RenderingTest, RecolouringASharedMaterialRecoloursEveryLinkNextFrame)
     for (const std::size_t i : {std::size_t{2}, Scene->Links.size() / 2})
     {
         const auto& link = *Scene->Links[i];
-        const glm::ivec2 p = OnScreen(link.GetTransform().TransformPoint({0, 0, EngineTest::StairsScene::LinkRadius}));
-        EXPECT_TRUE(HasHueOf(frame.At(p.x, p.y), {0.2f, 0.75f, 0.3f})) << i << ": " << Describe(frame.At(p.x, p.y));
+        const glm::ivec2 p =
+            OnScreen(link.GetTransform().TransformPoint({0, 0, EngineTest::StairsScene::LinkRadius}));
+        EXPECT_TRUE(HasHueOf(frame.At(p.x, p.y), {0.2f, 0.75f, 0.3f}))
+            << i << ": " << Describe(frame.At(p.x, p.y));
     }
 }
 
@@ -220,7 +225,8 @@ TEST_F(RenderingTest, SpritesParticlesAndOverlaysAreDrawnOverTheWorld)
         TheWindow->SaveScreenshot(path);
     FramePixels frame = Frame();
     const glm::ivec2 s = OnScreen(spriteObject.GetTransform().Position());
-    EXPECT_LT(Distance(frame.At(s.x, s.y), {0.9f, 0.1f, 0.1f}), 2.0f / 255.0f) << Describe(frame.At(s.x, s.y));
+    EXPECT_LT(Distance(frame.At(s.x, s.y), {0.9f, 0.1f, 0.1f}), 2.0f / 255.0f)
+        << Describe(frame.At(s.x, s.y));
     const glm::ivec2 f = OnScreen(fxObject.GetTransform().Position());
     EXPECT_TRUE(HasHueOf(frame.At(f.x, f.y), {1.0f, 0.85f, 0.1f})) << Describe(frame.At(f.x, f.y));
 
@@ -231,21 +237,25 @@ TEST_F(RenderingTest, SpritesParticlesAndOverlaysAreDrawnOverTheWorld)
     EXPECT_LT(Distance(frame.At(120, Height - 219), {0.1f, 0.8f, 0.2f}), 1.0f / 255.0f);
     EXPECT_NE(frame.At(120, Height - 221), frame.At(120, Height - 219)) << edge;
     // Filtering blends a texel's neighbour in by a hair at these points.
-    EXPECT_LT(Distance(frame.At(290, Height - 70), {1, 0, 0}), 3.0f / 255.0f) << Describe(frame.At(290, Height - 70));
-    EXPECT_LT(Distance(frame.At(390, Height - 70), {0, 0, 1}), 3.0f / 255.0f) << Describe(frame.At(390, Height - 70));
+    EXPECT_LT(Distance(frame.At(290, Height - 70), {1, 0, 0}), 3.0f / 255.0f)
+        << Describe(frame.At(290, Height - 70));
+    EXPECT_LT(Distance(frame.At(390, Height - 70), {0, 0, 1}), 3.0f / 255.0f)
+        << Describe(frame.At(390, Height - 70));
 
     // A changed texture is uploaded again.
     texture.EditPixels() = {0, 255, 0, 255, 0, 255, 0, 255};
     texture.MarkChanged();
     Frames(1);
     frame = Frame();
-    EXPECT_LT(Distance(frame.At(290, Height - 70), {0, 1, 0}), 3.0f / 255.0f) << Describe(frame.At(290, Height - 70));
+    EXPECT_LT(Distance(frame.At(290, Height - 70), {0, 1, 0}), 3.0f / 255.0f)
+        << Describe(frame.At(290, Height - 70));
     Overlays::Remove(overlay);
 }
 
 TEST_F(RenderingTest, TheRequestedFrameIsSavedAsAPngOfTheRenderedPixels)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("twirlo-frame-" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("twirlo-frame-" + std::to_string(::getpid()) + ".png");
     TheWindow->CaptureFrame(3, path);
     Frames(2);
     EXPECT_FALSE(TheWindow->CaptureWritten());
@@ -273,9 +283,30 @@ TEST_F(RenderingTest, TheRequestedFrameIsSavedAsAPngOfTheRenderedPixels)
     TheWindow->CaptureFrame(4, "/no/such/folder/frame.png");
     Frames(1);
     EXPECT_FALSE(TheWindow->CaptureWritten());
-    EXPECT_NE(TheWindow->CaptureError().find("/no/such/folder"), std::string::npos) << TheWindow->CaptureError();
+    EXPECT_NE(TheWindow->CaptureError().find("/no/such/folder"), std::string::npos)
+        << TheWindow->CaptureError();
     EXPECT_TRUE(App->IsQuitRequested());
     EXPECT_EQ(App->ExitCode(), 1);
+}
+
+TEST_F(RenderingTest, TheWindowsFrameHookRoutesQueuedPointerInputBeforeThePhysicsSteps)
+{
+    PointerSurface& surface = World().CreateObject("Input").AddBehaviour<PointerSurface>();
+    std::vector<glm::vec2> presses;
+    SubscriptionBag bag;
+    surface.OnPress.Subscribe([&](const PointerEventData& e) { presses.push_back(e.Position); }).AddTo(bag);
+    std::uint64_t stepsAtPress = 99;
+    surface.OnPress.Subscribe([&](const PointerEventData&) { stepsAtPress = Time::PhysicsStepCount(); })
+        .AddTo(bag);
+
+    PointerInput::Push({PointerPhase::Press, {270, 480}, PointerInput::KeyboardPointerId});
+    Frames(1);
+    EXPECT_EQ(presses, (std::vector<glm::vec2>{{270, 480}}));
+    EXPECT_EQ(stepsAtPress, 0u) << "input comes first in the frame";
+    EXPECT_TRUE(PointerInput::Pending().empty());
+    PointerInput::Push({PointerPhase::Release, {270, 480}, PointerInput::KeyboardPointerId});
+    Frames(1);
+    EXPECT_FALSE(surface.IsPressed());
 }
 
 namespace {
@@ -283,9 +314,10 @@ namespace {
 /// Runs the game executable with no display server named, so it must render off-screen or refuse.
 EngineTest::RunResult RunWithoutDisplay(const std::string& arguments)
 {
-    return EngineTest::RunCommand("env", "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" TWIRLO_EXECUTABLE
-                                         "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
-                                             arguments);
+    return EngineTest::RunCommand("env",
+                                  "-u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" TWIRLO_EXECUTABLE
+                                  "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
+                                      arguments);
 }
 
 bool GlAvailable(std::string& why)
@@ -312,7 +344,8 @@ TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointin
     std::string why;
     if (!GlAvailable(why))
         GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << why;
-    const auto path = std::filesystem::temp_directory_path() / ("twirlo-cli-shot-" + std::to_string(::getpid()) + ".png");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-shot-" + std::to_string(::getpid()) + ".png");
 
     auto r = RunWithoutDisplay("--screenshot '" + path.string() + "' --frames 3");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
@@ -337,4 +370,33 @@ TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointin
     r = RunWithoutDisplay("--screenshot /no/such/folder/x.png --frames 2");
     EXPECT_EQ(r.ExitCode, 1) << r.Output;
     EXPECT_NE(r.Output.find("/no/such/folder"), std::string::npos) << r.Output;
+}
+
+TEST(TwirloScreenshotCli, UnderXvfbTheGameOpensARealWindowAndSavesItsFrame)
+{
+    if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
+        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+    const auto path =
+        std::filesystem::temp_directory_path() / ("twirlo-xvfb-shot-" + std::to_string(::getpid()) + ".png");
+    // Libraries preloaded for the game (sanitizer runs) are kept away from the X server itself.
+    const char* preload = std::getenv("LD_PRELOAD");
+    const std::string game =
+        (preload && *preload ? "env LD_PRELOAD='" + std::string(preload) + "' " : std::string()) +
+        "'" TWIRLO_EXECUTABLE "'";
+    const auto r =
+        EngineTest::RunCommand("env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' " + game +
+                                          " --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --screenshot '" +
+                                          path.string() + "' --frames 3");
+    if (r.Output.find("cannot be shown") != std::string::npos)
+        GTEST_SKIP() << "the virtual display offers no OpenGL 3.3: " << r.Output;
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    ASSERT_EQ(stbi_info(path.c_str(), &w, &h, &channels), 1) << r.Output;
+    // Portrait, 540 x 960 shrunk to fit the 1024 pixels of the virtual screen with room for its edges.
+    EXPECT_NEAR(static_cast<double>(w) / h, 540.0 / 960.0, 0.01);
+    EXPECT_GT(h, 800);
+    EXPECT_LE(h, 960);
+    std::filesystem::remove(path);
 }

@@ -51,7 +51,7 @@ protected:
         std::filesystem::remove_all(_root);
         std::filesystem::create_directories(_root);
         const auto recursive = std::filesystem::copy_options::recursive;
-        for (const char* dir : {"templates", "configs", "materials", "scenes"})
+        for (const char* dir : {"templates", "configs", "materials", "scenes", "audio", "sounds"})
             std::filesystem::copy(std::filesystem::path(TWIRLO_ASSETS_DIR) / dir, _root / dir, recursive);
         std::filesystem::copy(TWIRLO_ASSETS_DIR "/project.json", _root / "project.json");
         Write("templates/test/Managers.json", R"({"name": "Managers", "behaviours": [{"type": "MConfig",

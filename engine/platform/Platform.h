@@ -1,0 +1,112 @@
+// Platform: facts and services of the machine and the build the game runs on.
+//
+// Build kind. Development, unless the engine was configured with TWIRLO_RELEASE_BUILD=ON (a build for
+// players). SetBuild overrides it for the rest of the process, for tests and tools.
+//
+// Multi-touch. On by default. Switched off, only one touch finger is reported at a time: PointerInput drops
+// the press of a further finger, and that finger's moves and release, while a reported finger is down.
+// Fingers already down when it is switched off keep being reported until they lift. The mouse and the space
+// bar are not touches and always pass.
+//
+// Identifier and store address. The application's package identifier and the web address of its app store
+// are settings of the build, kept in project.json beside the scenes:
+//   "application": {"identifier": "com.vantor.twirlo", "storeAddress": "https://play.google.com"}
+// Each reads as empty when project.json or the entry is absent; an entry that is not a text fails with an
+// AssetError naming the file and the field.
+//
+// Opening addresses. OpenURL checks the address (http or https, a host, at most MaxURLLength printable
+// ASCII characters without spaces) and hands it to the URL opener, which shows it with the desktop's default
+// handler. Every accepted address is recorded, whoever opens it (the latest RecordCapacity ones); a refused
+// one is logged as an error and neither recorded nor opened. Openers:
+//   automatic (the default)  SystemURLOpener when the application runs on the real clock (a player's
+//                            game); nothing on the virtual clock (tests, headless runs, demos), which only
+//                            record
+//   UseURLOpener(opener)     that opener from now on; NullURLOpener records only
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Engine {
+
+enum class BuildKind
+{
+    Development, ///< logs and debugging aids stay on
+    Release,     ///< a build for players
+};
+
+/// Shows an address to the user.
+class URLOpener
+{
+public:
+    virtual ~URLOpener() = default;
+    virtual const char* Name() const = 0;
+    /// Shows `url` (already checked by Platform::OpenURL); false when nothing could be started.
+    virtual bool Open(const std::string& url) = 0;
+};
+
+/// Opens nothing: requests are only recorded.
+class NullURLOpener final : public URLOpener
+{
+public:
+    const char* Name() const override { return "none"; }
+    bool Open(const std::string&) override { return false; }
+};
+
+/// Runs `program` (xdg-open: the desktop's default handler) with the address as its only argument. No shell
+/// is involved: the address reaches the program as one argv entry, whatever characters it holds. The
+/// program's standard input is /dev/null; it runs on while the game goes on, and is reaped when it ends.
+class SystemURLOpener final : public URLOpener
+{
+public:
+    explicit SystemURLOpener(std::string program = "xdg-open");
+    const char* Name() const override { return _program.c_str(); }
+    /// False, with an error in the log, when the program cannot be started.
+    bool Open(const std::string& url) override;
+
+private:
+    std::string _program;
+};
+
+/// One address handed to OpenURL and accepted.
+struct URLOpenRequest
+{
+    std::string URL;
+    bool Launched = false; ///< an opener started showing it
+
+    bool operator==(const URLOpenRequest&) const = default;
+};
+
+class Platform
+{
+public:
+    static constexpr std::size_t MaxURLLength = 2048;
+    static constexpr std::size_t RecordCapacity = 64;
+
+    static BuildKind Build();
+    static bool IsDevelopmentBuild() { return Build() == BuildKind::Development; }
+    static void SetBuild(BuildKind kind);
+
+    static bool MultiTouchEnabled();
+    static void SetMultiTouchEnabled(bool enabled);
+
+    /// project.json's application/identifier of the current application; empty when absent.
+    static std::string Identifier();
+    /// project.json's application/storeAddress of the current application; empty when absent.
+    static std::string StoreAddress();
+
+    /// Why `url` cannot be opened; empty when it can.
+    static std::string URLProblem(std::string_view url);
+    /// Checks `url`, records it and hands it to the opener; false when it was refused or nothing started.
+    static bool OpenURL(std::string_view url);
+    /// The accepted addresses, oldest first.
+    static std::vector<URLOpenRequest> OpenedURLs();
+    static void ClearOpenedURLs();
+    /// Opens addresses with `opener` from now on; nullptr restores the automatic choice.
+    static void UseURLOpener(std::unique_ptr<URLOpener> opener);
+};
+
+} // namespace Engine

@@ -1,0 +1,29 @@
+// AppParameters: the start-up switches of the application, set on the main scene.
+//
+//   {"type": "Twirlo::AppCore::AppParameters", "fields": {"_loadLevelInMenu": true}}
+//
+// When created it publishes its fields process-wide. LoadLevelInMenu: a level is loaded and shown behind
+// the main menu (start-up loads it, returning to the menu reloads it, a round starts on it without a fade);
+// false shows the menu without a level. False until an AppParameters has been created.
+#pragma once
+
+#include "framework/base/MBWithLog.h"
+
+namespace Twirlo::AppCore {
+
+class AppParameters final : public Vantor::Utilities::MBWithLog
+{
+public:
+    static bool LoadLevelInMenu() noexcept { return _processLoadLevelInMenu; }
+
+protected:
+    void OnCreate() override { _processLoadLevelInMenu = _loadLevelInMenu; }
+
+private:
+    friend struct AppParametersFields;
+
+    bool _loadLevelInMenu = false;
+    static inline bool _processLoadLevelInMenu = false;
+};
+
+} // namespace Twirlo::AppCore

@@ -1,0 +1,109 @@
+#include "game/ui/UIPSettings.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "framework/core/extensions/AsyncTaskExtension.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "framework/core/operations/Operations.h"
+#include "game/app/operations/ShowRateUsOperation.h"
+#include "game/managers/MData.h"
+
+namespace Twirlo::UI {
+namespace {
+
+void Toggle(Engine::ObservableValue<bool>& setting)
+{
+    setting = !setting.Value();
+}
+
+} // namespace
+
+using Vantor::Core::Extensions::AsyncTaskExtension;
+using Vantor::Core::ManagersCore::Managers;
+using Vantor::Core::OperationsCore::Operations;
+
+Engine::AsyncTask<> UIPSettings::OnCreation()
+{
+    _data = co_await Managers::ResolveAsync<AppManagers::MData>();
+    AppManagers::MData* data = _data.Get();
+    if (!data)
+        co_return;
+    // The icons follow the settings for the panel's whole life, shown or not; the bag ends with the panel.
+    if (_soundButton)
+        data->SoundEnabled.Subscribe([this](bool enabled) { PaintIcon(_soundIcon, enabled); })
+            .AddTo(_iconDisposables);
+    data->VibrationEnabled.Subscribe([this](bool enabled) { PaintIcon(_vibrationIcon, enabled); })
+        .AddTo(_iconDisposables);
+}
+
+void UIPSettings::OnShowBegin()
+{
+    if (Engine::SceneObject* menu = _openedPart.Get())
+        menu->SetActive(false);
+    _isOpened = false;
+}
+
+void UIPSettings::OnShowEnd()
+{
+    if (Engine::Button* gear = _settingsButton.Get())
+        gear->OnClick.Subscribe([this] { ToggleMenu(); }).AddTo(ShowtimeDisposables);
+    if (Engine::Button* sound = _soundButton.Get())
+        sound->OnClick
+            .Subscribe([this] {
+                if (AppManagers::MData* data = _data.Get())
+                    Toggle(data->SoundEnabled);
+            })
+            .AddTo(ShowtimeDisposables);
+    if (Engine::Button* vibration = _vibrationButton.Get())
+        vibration->OnClick
+            .Subscribe([this] {
+                if (AppManagers::MData* data = _data.Get())
+                    Toggle(data->VibrationEnabled);
+            })
+            .AddTo(ShowtimeDisposables);
+    if (Engine::Button* rate = _rateUsButton.Get())
+        rate->OnClick
+            .Subscribe([] {
+                AsyncTaskExtension::RunParallel(Operations::Run<AppOperations::ShowRateUsOperation>());
+            })
+            .AddTo(ShowtimeDisposables);
+}
+
+void UIPSettings::ToggleMenu()
+{
+    _isOpened = !_isOpened;
+    if (Engine::SceneObject* menu = _openedPart.Get())
+        menu->SetActive(_isOpened);
+}
+
+void UIPSettings::PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enabled) const
+{
+    if (Engine::Image* image = icon.Get())
+        image->Color = enabled ? _enabledIconColor : _disabledIconColor;
+}
+
+/// The private editor fields of UIPSettings, for its registration.
+struct UIPSettingsFields
+{
+    static constexpr auto SettingsButton = &UIPSettings::_settingsButton;
+    static constexpr auto OpenedPart = &UIPSettings::_openedPart;
+    static constexpr auto SoundButton = &UIPSettings::_soundButton;
+    static constexpr auto SoundIcon = &UIPSettings::_soundIcon;
+    static constexpr auto VibrationButton = &UIPSettings::_vibrationButton;
+    static constexpr auto VibrationIcon = &UIPSettings::_vibrationIcon;
+    static constexpr auto RateUsButton = &UIPSettings::_rateUsButton;
+    static constexpr auto EnabledIconColor = &UIPSettings::_enabledIconColor;
+    static constexpr auto DisabledIconColor = &UIPSettings::_disabledIconColor;
+};
+
+} // namespace Twirlo::UI
+
+ENGINE_REGISTER_TYPE(Twirlo::UI::UIPSettings, Vantor::Core::UI::UIWindowDependentPanel,
+                     .Field("_settingsButton", Twirlo::UI::UIPSettingsFields::SettingsButton)
+                         .Field("_openedPart", Twirlo::UI::UIPSettingsFields::OpenedPart)
+                         .Field("_soundButton", Twirlo::UI::UIPSettingsFields::SoundButton)
+                         .Field("_soundIcon", Twirlo::UI::UIPSettingsFields::SoundIcon)
+                         .Field("_vibrationButton", Twirlo::UI::UIPSettingsFields::VibrationButton)
+                         .Field("_vibrationIcon", Twirlo::UI::UIPSettingsFields::VibrationIcon)
+                         .Field("_rateUsButton", Twirlo::UI::UIPSettingsFields::RateUsButton)
+                         .Field("_enabledIconColor", Twirlo::UI::UIPSettingsFields::EnabledIconColor)
+                         .Field("_disabledIconColor", Twirlo::UI::UIPSettingsFields::DisabledIconColor))

@@ -1,0 +1,65 @@
+// UIPSettings: the HUD's settings menu: a button that folds and unfolds the menu, and in it the sound and
+// vibration toggles and the rate-us button.
+//
+//   {"type": "Twirlo::UI::UIPSettings",
+//    "fields": {"_settingsButton": {"ref": "gear"}, "_openedPart": {"ref": "menu"},
+//               "_soundButton": {"ref": "sound"}, "_soundIcon": {"ref": "soundIcon"},
+//               "_vibrationButton": {"ref": "vibration"}, "_vibrationIcon": {"ref": "vibrationIcon"},
+//               "_rateUsButton": {"ref": "rate"}, "_enabledIconColor": "#4CD964",
+//               "_disabledIconColor": "#B0B8C4"}}
+//
+// The toggles flip MData::SoundEnabled and MData::VibrationEnabled (stored at once; the sound and
+// vibration managers obey them) and the icons show the settings in the enabled or disabled colour for the
+// panel's whole life, also while it is hidden. The sound button is optional: without it only vibration and
+// rate-us react. The menu starts folded at every showing; the controls act while the panel is shown,
+// whether the menu is unfolded or not. Rate-us runs ShowRateUsOperation.
+#pragma once
+
+#include "engine/async/AsyncTask.h"
+#include "engine/core/Handle.h"
+#include "engine/reactive/SubscriptionBag.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "framework/ui/UIPanel.h"
+
+#include <glm/glm.hpp>
+
+namespace Twirlo::AppManagers {
+class MData;
+}
+
+namespace Twirlo::UI {
+
+class UIPSettings final : public Vantor::Core::UI::UIWindowDependentPanel
+{
+public:
+    /// True while the menu is unfolded.
+    bool IsOpened() const noexcept { return _isOpened; }
+
+protected:
+    Engine::AsyncTask<> OnCreation() override;
+    void OnShowBegin() override;
+    void OnShowEnd() override;
+
+private:
+    friend struct UIPSettingsFields;
+
+    /// Colours `icon` for a setting that is `enabled`.
+    void PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enabled) const;
+    void ToggleMenu();
+
+    Engine::Handle<Engine::Button> _settingsButton;
+    Engine::Handle<Engine::SceneObject> _openedPart;
+    Engine::Handle<Engine::Button> _soundButton;
+    Engine::Handle<Engine::Image> _soundIcon;
+    Engine::Handle<Engine::Button> _vibrationButton;
+    Engine::Handle<Engine::Image> _vibrationIcon;
+    Engine::Handle<Engine::Button> _rateUsButton;
+    glm::vec4 _enabledIconColor{1.0f};
+    glm::vec4 _disabledIconColor{1.0f, 1.0f, 1.0f, 0.4f};
+    Engine::Handle<AppManagers::MData> _data;
+    bool _isOpened = false;
+    Engine::SubscriptionBag _iconDisposables; // the icon colours, for the panel's whole life
+};
+
+} // namespace Twirlo::UI

@@ -1,0 +1,54 @@
+#include "game/ui/UIWMain.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "framework/core/extensions/AsyncTaskExtension.h"
+#include "framework/core/extensions/IObservableExtension.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "game/managers/MGame.h"
+
+namespace Twirlo::UI {
+
+using Vantor::Core::Extensions::AsyncTaskExtension;
+using Vantor::Core::Extensions::IObservableExtension;
+using Vantor::Core::ManagersCore::Managers;
+
+Engine::AsyncTask<> UIWMain::OnCreation()
+{
+    _game = co_await Managers::ResolveAsync<AppManagers::MGame>();
+}
+
+void UIWMain::OnShowEnd()
+{
+    Engine::Button* play = _playButton.Get();
+    if (!play)
+    {
+        LogError("_playButton is not stated");
+        return;
+    }
+    IObservableExtension::OnFirstClickAsObservable(*play)
+        .Subscribe([this] { AsyncTaskExtension::RunParallel(LaunchRound()); })
+        .AddTo(ShowtimeDisposables);
+}
+
+Engine::AsyncTask<> UIWMain::LaunchRound()
+{
+    ShowtimeDisposables.Clear();
+    AppManagers::MGame* game = _game.Get();
+    if (!game)
+    {
+        LogError("Couldn't launch a round: MGame is not available");
+        co_return;
+    }
+    co_await game->LaunchRound();
+}
+
+/// The private editor fields of UIWMain, for its registration.
+struct UIWMainFields
+{
+    static constexpr auto PlayButton = &UIWMain::_playButton;
+};
+
+} // namespace Twirlo::UI
+
+ENGINE_REGISTER_TYPE(Twirlo::UI::UIWMain, Vantor::Core::UI::UIWindow,
+                     .Field("_playButton", Twirlo::UI::UIWMainFields::PlayButton))

@@ -1,0 +1,120 @@
+#include "game/ui/UIWRoundEnd.h"
+
+#include "engine/core/TypeRegistration.h"
+#include "engine/reactive/Stream.h"
+#include "framework/core/extensions/AsyncTaskExtension.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "framework/core/operations/Operations.h"
+#include "game/app/operations/OpenMainMenuOperation.h"
+#include "game/managers/MData.h"
+
+#include <string>
+
+namespace Twirlo::UI {
+namespace {
+
+void SetActive(const Engine::Handle<Engine::SceneObject>& object, bool active)
+{
+    if (Engine::SceneObject* o = object.Get())
+        o->SetActive(active);
+}
+
+} // namespace
+
+using Vantor::Core::Extensions::AsyncTaskExtension;
+using Vantor::Core::ManagersCore::Managers;
+using Vantor::Core::OperationsCore::Operations;
+
+Engine::AsyncTask<> UIWRoundEnd::Open(bool victory, int reward)
+{
+    _victory = victory;
+    _reward = reward;
+    co_await UIWindow::Open();
+}
+
+Engine::AsyncTask<> UIWRoundEnd::OnCreation()
+{
+    _data = co_await Managers::ResolveAsync<AppManagers::MData>();
+}
+
+void UIWRoundEnd::OnShowBegin()
+{
+    _shownVictory = _victory;
+    SetActive(_winVariant, _victory);
+    SetActive(_loseVariant, !_victory);
+    if (Engine::Text* text = _rewardText.Get())
+        text->SetText("+" + std::to_string(_reward));
+    if (_victory)
+        for (const auto& fx : _winFXs)
+            if (Engine::ParticleSystem* effect = fx.Get())
+                effect->Play();
+    SetActive(_withoutAdsWinPart, true);
+    SetActive(_withAdsWinPart, false);
+}
+
+void UIWRoundEnd::OnShowEnd()
+{
+    BindButtons();
+}
+
+void UIWRoundEnd::BindButtons()
+{
+    std::vector<Engine::Stream<Engine::Unit>> clicks;
+    for (const auto* button : {&_continueButton, &_restartButton, &_noThanksButton})
+        if (const Engine::Button* b = button->Get())
+            clicks.push_back(b->OnClick.AsStream());
+    Engine::Stream<Engine::Unit>::Merge(std::move(clicks))
+        .First()
+        .Subscribe([this] { AsyncTaskExtension::RunParallel(Confirm()); })
+        .AddTo(ButtonsBindingsDisposables);
+}
+
+Engine::AsyncTask<> UIWRoundEnd::Confirm()
+{
+    ButtonsBindingsDisposables.Clear();
+    if (_victory)
+    {
+        if (AppManagers::MData* data = _data.Get())
+            data->Money = data->Money.Value() + _reward;
+        else
+            LogError("Couldn't pay the round reward: MData is not available");
+    }
+    AsyncTaskExtension::RunParallel(Operations::Run<AppOperations::OpenMainMenuOperation>());
+    co_return;
+}
+
+void UIWRoundEnd::OnHideEnd()
+{
+    // The round this showing was for: an Open of the next result stores it before hiding the current one.
+    if (!_shownVictory)
+        return;
+    if (AppManagers::MData* data = _data.Get())
+        data->LevelIndicator = data->LevelIndicator.Value() + 1;
+}
+
+/// The private editor fields of UIWRoundEnd, for its registration.
+struct UIWRoundEndFields
+{
+    static constexpr auto WinVariant = &UIWRoundEnd::_winVariant;
+    static constexpr auto WithAdsWinPart = &UIWRoundEnd::_withAdsWinPart;
+    static constexpr auto WithoutAdsWinPart = &UIWRoundEnd::_withoutAdsWinPart;
+    static constexpr auto LoseVariant = &UIWRoundEnd::_loseVariant;
+    static constexpr auto ContinueButton = &UIWRoundEnd::_continueButton;
+    static constexpr auto RestartButton = &UIWRoundEnd::_restartButton;
+    static constexpr auto NoThanksButton = &UIWRoundEnd::_noThanksButton;
+    static constexpr auto RewardText = &UIWRoundEnd::_rewardText;
+    static constexpr auto WinFXs = &UIWRoundEnd::_winFXs;
+};
+
+} // namespace Twirlo::UI
+
+ENGINE_REGISTER_TYPE(Twirlo::UI::UIWRoundEnd, Vantor::Core::UI::UIWindow,
+                     .Field("_winVariant", Twirlo::UI::UIWRoundEndFields::WinVariant)
+                         .Field("_withAdsWinPart", Twirlo::UI::UIWRoundEndFields::WithAdsWinPart)
+                         .Field("_withoutAdsWinPart", Twirlo::UI::UIWRoundEndFields::WithoutAdsWinPart)
+                         .Field("_loseVariant", Twirlo::UI::UIWRoundEndFields::LoseVariant)
+                         .Field("_continueButton", Twirlo::UI::UIWRoundEndFields::ContinueButton)
+                         .Field("_restartButton", Twirlo::UI::UIWRoundEndFields::RestartButton)
+                         .Field("_noThanksButton", Twirlo::UI::UIWRoundEndFields::NoThanksButton)
+                         .Field("_rewardText", Twirlo::UI::UIWRoundEndFields::RewardText)
+                         .Field("_winFXs", Twirlo::UI::UIWRoundEndFields::WinFXs))

@@ -1,0 +1,71 @@
+// UIWRoundEnd: the window shown when a round ends, in a win or a lose variant, with the round's reward.
+//
+//   {"type": "Twirlo::UI::UIWRoundEnd",
+//    "fields": {"_winVariant": {"ref": "win"}, "_loseVariant": {"ref": "lose"},
+//               "_withAdsWinPart": {"ref": "winAds"}, "_withoutAdsWinPart": {"ref": "winPlain"},
+//               "_continueButton": {"ref": "continue"}, "_restartButton": {"ref": "restart"},
+//               "_noThanksButton": {"ref": "noThanks"}, "_rewardText": {"ref": "reward"},
+//               "_winFXs": [{"ref": "confettiLeft"}, {"ref": "confettiRight"}]}}
+//
+// The round flow opens it with Open(victory, reward). It shows "+reward" in both variants and plays the win
+// effects on a win. Once its show has ended, the first click of any of its three confirmation buttons
+// disarms them all, pays the reward into MData::Money on a win and asks for the main menu
+// (OpenMainMenuOperation); when the window has then been hidden after a win, MData::LevelIndicator moves
+// on by one, so the HUD's level number changes only once this window has gone.
+#pragma once
+
+#include "engine/async/AsyncTask.h"
+#include "engine/core/Handle.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "framework/ui/UIWindow.h"
+
+#include <vector>
+
+namespace Twirlo::AppManagers {
+class MData;
+}
+
+namespace Twirlo::UI {
+
+class UIWRoundEnd final : public Vantor::Core::UI::UIWindow
+{
+public:
+    /// Opens this window for a round that was won (`victory`) or lost, showing `reward`.
+    Engine::AsyncTask<> Open(bool victory, int reward);
+    using UIWindow::Open;
+
+    /// Arms the three confirmation buttons for the first click of any of them.
+    void BindButtons();
+
+    bool Victory() const noexcept { return _victory; }
+    int Reward() const noexcept { return _reward; }
+
+protected:
+    Engine::AsyncTask<> OnCreation() override;
+    void OnShowBegin() override;
+    void OnShowEnd() override;
+    void OnHideEnd() override;
+
+private:
+    friend struct UIWRoundEndFields;
+
+    Engine::AsyncTask<> Confirm();
+
+    Engine::Handle<Engine::SceneObject> _winVariant;
+    Engine::Handle<Engine::SceneObject> _withAdsWinPart;
+    Engine::Handle<Engine::SceneObject> _withoutAdsWinPart;
+    Engine::Handle<Engine::SceneObject> _loseVariant;
+    Engine::Handle<Engine::Button> _continueButton;
+    Engine::Handle<Engine::Button> _restartButton;
+    Engine::Handle<Engine::Button> _noThanksButton;
+    Engine::Handle<Engine::Text> _rewardText;
+    std::vector<Engine::Handle<Engine::ParticleSystem>> _winFXs;
+    Engine::Handle<AppManagers::MData> _data;
+    bool _victory = false;
+    int _reward = 0;
+    bool _shownVictory = false; // the result of the showing in progress, which its hiding completes
+};
+
+} // namespace Twirlo::UI

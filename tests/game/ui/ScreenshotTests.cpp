@@ -1,0 +1,200 @@
+// The screens as drawn by the OpenGL renderer on an off-screen surface (no display needed): the main menu on
+// a phone, a small window and a landscape desktop window, a round in play with the tutorial hint over the
+// level, and both round-end variants; the big controls show their colours where their rectangles say.
+// Set TWIRLO_SAVE_SCREENS_DIR to a folder to keep the frames as PNG files for a person to look at.
+// Skipped, saying why, only where no OpenGL 3.3 context can be made.
+#include "engine/platform/Window.h"
+#include "game/app/Events.h"
+#include "tests/game/ui/ScreensFixture.h"
+
+#include <cstdlib>
+
+using namespace ScreensTest;
+using Engine::SceneObject;
+
+namespace {
+
+glm::vec3 Hex(unsigned rgb)
+{
+    return glm::vec3((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF) / 255.0f;
+}
+
+/// How far a pixel is from `expected`, as the largest channel difference (0..1).
+float Distance(glm::u8vec4 pixel, glm::vec3 expected)
+{
+    const glm::vec3 d = glm::abs(glm::vec3(pixel) / 255.0f - expected);
+    return std::max({d.x, d.y, d.z});
+}
+
+std::string Describe(glm::u8vec4 p)
+{
+    return "rgb(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
+
+class Screenshots : public ScreensBase
+{
+protected:
+    void TearDown() override { _window.reset(); }
+
+    /// MainScene on an off-screen surface of `width` × `height`, up to the main menu over a cleared screen.
+    bool Open(int width, int height)
+    {
+        Engine::WindowSettings settings;
+        settings.Offscreen = true;
+        settings.Width = width;
+        settings.Height = height;
+        try
+        {
+            CreateApp([&](Engine::Application& app) {
+                _window = Engine::Window::Open(settings);
+                _window->Attach(app);
+            });
+        } catch (const Engine::DisplayUnavailable& e)
+        {
+            _why = e.what();
+            return false;
+        }
+        EXPECT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0));
+        return true;
+    }
+
+    /// The frame just drawn, saved as `name`.png when TWIRLO_SAVE_SCREENS_DIR names a folder.
+    Engine::FramePixels Frame(const std::string& name)
+    {
+        Frames(1);
+        if (const char* dir = std::getenv("TWIRLO_SAVE_SCREENS_DIR"); dir && *dir)
+            _window->SaveScreenshot(std::string(dir) + "/" + name + ".png");
+        Engine::FramePixels pixels;
+        _window->ReadPixels(pixels);
+        return pixels;
+    }
+
+    /// The pixel at `where` (0..1 across and up) of the rectangle of the scene object `path` names below
+    /// `entity` (names separated by '/', each looked for below the previous one).
+    static glm::u8vec4 PixelOf(const Engine::FramePixels& frame, const Engine::Behaviour& entity,
+                               const std::string& path, glm::vec2 where)
+    {
+        const SceneObject* part = &entity.GetSceneObject();
+        for (std::size_t begin = 0; part && begin <= path.size();)
+        {
+            const std::size_t end = std::min(path.find('/', begin), path.size());
+            part = FindIn(*part, path.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        EXPECT_NE(part, nullptr) << path;
+        if (!part)
+            return {};
+        const Engine::Rect2D r = part->GetBehaviour<Engine::RectTransform>()->ScreenRect();
+        const glm::ivec2 p(r.Min + r.Size * where);
+        return frame.At(p.x, p.y);
+    }
+    /// Checks that the part `path` of `entity` shows `rgb` at `where`.
+    static void ExpectColour(const Engine::FramePixels& frame, const Engine::Behaviour& entity,
+                             const std::string& path, glm::vec2 where, unsigned rgb)
+    {
+        const glm::u8vec4 pixel = PixelOf(frame, entity, path, where);
+        EXPECT_LT(Distance(pixel, Hex(rgb)), 3.0f / 255.0f) << path << ": " << Describe(pixel);
+    }
+
+    std::string _why;
+
+private:
+    std::unique_ptr<Engine::Window> _window;
+};
+
+constexpr unsigned Green = 0x4CD964;
+constexpr unsigned Orange = 0xFF9F43;
+constexpr unsigned White = 0xFFFFFF;
+constexpr unsigned Gold = 0xFFC93C;
+constexpr unsigned Cream = 0xFFF3D1;
+constexpr unsigned Blue = 0x3FA9F5;
+constexpr unsigned FinishGreen = 0x5DBB72;
+// A face is sampled low on its left, away from its label and its gloss.
+constexpr glm::vec2 OnFace{0.08f, 0.3f};
+
+struct Shape
+{
+    int Width, Height;
+    const char* Name;
+};
+
+} // namespace
+
+TEST_F(Screenshots, TheMainMenuShowsItsBigPlayButtonAndTheHudOnEveryShape)
+{
+    for (const Shape shape :
+         {Shape{1080, 1920, "phone"}, Shape{540, 960, "window"}, Shape{1280, 720, "landscape"}})
+    {
+        SCOPED_TRACE(shape.Name);
+        if (!Open(shape.Width, shape.Height))
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+        const Engine::FramePixels frame = Frame(std::string("menu-") + shape.Name);
+        ASSERT_EQ(frame.Width, shape.Width);
+        ExpectColour(frame, Entity<UIWMain>(), "Play/Face", OnFace, Green);
+        ExpectColour(frame, Entity<Twirlo::UI::UIPLevelIndicator>(), "Pill/Face", {0.06f, 0.5f}, White);
+        ExpectColour(frame, Entity<Twirlo::UI::UIPMoneyIndicator>(), "Coin/Face", {0.5f, 0.1f}, Gold);
+        ExpectColour(frame, Entity<UIWMain>(), "Stairs/Step5/Side", {0.5f, 0.1f}, FinishGreen);
+
+        auto& settings = Entity<Twirlo::UI::UIPSettings>();
+        Tap(settings, "SettingsButton");
+        const Engine::FramePixels unfolded = Frame(std::string("menu-settings-") + shape.Name);
+        ExpectColour(unfolded, settings, "SettingsButton/Face", OnFace, Blue);
+        ExpectColour(unfolded, settings, "Sound/Face", OnFace, Blue);
+        ExpectColour(unfolded, settings, "SoundIcon", {0.5f, 0.5f}, Green);
+        ExpectColour(unfolded, settings, "RateUs/Face", OnFace, Gold);
+        TearDown();
+        App.reset();
+    }
+}
+
+TEST_F(Screenshots, ARoundInPlayShowsTheLevelBehindTheHudAndTheHint)
+{
+    if (!Open(540, 960))
+        GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+    LaunchRound();
+    Engine::Time::SetTimeScale(0.0f); // the tutorial holds the round while the hint shows
+    Entity<UIWGameplay>().StartTutor();
+    Frames(40); // faded in, pressing
+    const Engine::FramePixels frame = Frame("round");
+    Engine::Time::SetTimeScale(1.0f);
+    ExpectColour(frame, Entity<Twirlo::UI::UIPLevelIndicator>(), "Pill/Face", {0.06f, 0.5f}, White);
+    ExpectColour(frame, Entity<UIWGameplay>(), "Finger", {0.5f, 0.5f}, White);
+    // The level is drawn: somewhere in the lower half a step's peach shows, not only the sky.
+    int peach = 0;
+    for (int y = 0; y < frame.Height / 2; y += 4)
+        for (int x = 0; x < frame.Width; x += 4)
+        {
+            const glm::vec3 c = glm::vec3(frame.At(x, y)) / 255.0f;
+            peach += c.x > 0.8f && c.x > c.z + 0.15f && c.y > 0.55f;
+        }
+    EXPECT_GT(peach, 100) << "no step in sight";
+}
+
+TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
+{
+    struct Case
+    {
+        bool Victory;
+        const char* Name;
+        const char* Button;
+        unsigned Face;
+    };
+    for (const Shape shape : {Shape{540, 960, "window"}, Shape{1280, 720, "landscape"}})
+        for (const Case c : {Case{true, "win", "Continue", Green}, Case{false, "lose", "Restart", Orange}})
+        {
+            SCOPED_TRACE(std::string(shape.Name) + " " + c.Name);
+            if (!Open(shape.Width, shape.Height))
+                GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+            LaunchRound();
+            (c.Victory ? Twirlo::Events::WinConditionReached : Twirlo::Events::LoseConditionReached).Fire();
+            ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
+            Frames(20); // the confetti is up
+            const Engine::FramePixels frame = Frame(std::string("round-end-") + c.Name + "-" + shape.Name);
+            const UIWRoundEnd& window = Entity<UIWRoundEnd>();
+            ExpectColour(frame, window, std::string(c.Button) + "/Face", OnFace, c.Face);
+            ExpectColour(frame, window, "RewardPill", {0.85f, 0.85f}, Cream);
+            ExpectColour(frame, window, "Card/Face", {0.03f, 0.5f}, White);
+            TearDown();
+            App.reset();
+        }
+}
