@@ -12,6 +12,7 @@ find_package(SDL2_mixer CONFIG REQUIRED)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 
 if(TWIRLO_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -156,8 +157,17 @@ private:
 
 } // namespace
 
+namespace {
+
+// ALSA prints its own lines to stderr while SDL probes for a device; the outcome is reported once, as a
+// warning of ours, so its chatter is kept quiet.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
 std::unique_ptr<AudioDevice> OpenMixerAudioDevice(std::string& error)
 {
+    snd_lib_error_set_handler(QuietAlsa);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     {
         error = SDL_GetError();
