@@ -1,6 +1,7 @@
 #include "engine/backends/gl/GlBillboardPass.h"
 
 #include "engine/backends/gl/GlShaders.h"
+#include "engine/backends/gl/GlStreamBuffer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 
@@ -130,14 +131,7 @@ void GlBillboardPass::Draw(const GlFrameView& view, GlTextureCache& textures)
 
     EnsureQuadIndices(_vertices.size() / 4);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    if (_vertices.size() > _vertexCapacity)
-    {
-        _vertexCapacity = std::max<std::size_t>(_vertices.size() * 2, 1024);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_vertexCapacity * sizeof(Vertex)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_vertices.size() * sizeof(Vertex)),
-                    _vertices.data());
+    StreamToBuffer(GL_ARRAY_BUFFER, _vertices, _vertexCapacity, 1024);
 
     glUseProgram(_program.Id());
     glUniformMatrix4fv(_viewProjection, 1, GL_FALSE, glm::value_ptr(view.ViewProjection));

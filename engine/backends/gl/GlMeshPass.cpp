@@ -1,6 +1,7 @@
 #include "engine/backends/gl/GlMeshPass.h"
 
 #include "engine/backends/gl/GlShaders.h"
+#include "engine/backends/gl/GlStreamBuffer.h"
 #include "engine/core/Log.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -141,15 +142,7 @@ void GlMeshPass::Upload()
     for (const SortKey& k : _order)
         _upload.push_back(_instances[k.Index]);
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer);
-    if (_upload.size() > _instanceCapacity)
-    {
-        _instanceCapacity = std::max<std::size_t>(_upload.size() * 2, 64);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(Instance)), nullptr,
-                     GL_STREAM_DRAW);
-    }
-    if (!_upload.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(_upload.size() * sizeof(Instance)),
-                        _upload.data());
+    StreamToBuffer(GL_ARRAY_BUFFER, _upload, _instanceCapacity, 64);
 }
 
 void GlMeshPass::DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t count)

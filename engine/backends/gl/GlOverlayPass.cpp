@@ -1,6 +1,7 @@
 #include "engine/backends/gl/GlOverlayPass.h"
 
 #include "engine/backends/gl/GlShaders.h"
+#include "engine/backends/gl/GlStreamBuffer.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -24,17 +25,6 @@ GLint Pixels(float value, int limit)
     if (!(value > 0.0f)) // also NaN
         return 0;
     return static_cast<GLint>(std::min(std::lround(value), static_cast<long>(limit)));
-}
-
-template <class T>
-void Stream(GLenum target, const std::vector<T>& data, std::size_t& capacity)
-{
-    if (data.size() > capacity)
-    {
-        capacity = std::max<std::size_t>(data.size() * 2, 1024);
-        glBufferData(target, static_cast<GLsizeiptr>(capacity * sizeof(T)), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(target, 0, static_cast<GLsizeiptr>(data.size() * sizeof(T)), data.data());
 }
 
 } // namespace
@@ -80,8 +70,8 @@ void GlOverlayPass::Draw(const DrawList2D& list, int width, int height, GlTextur
     }
     glBindVertexArray(_vao);
     glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    Stream(GL_ARRAY_BUFFER, list.Vertices, _vertexCapacity);
-    Stream(GL_ELEMENT_ARRAY_BUFFER, list.Indices, _indexCapacity);
+    StreamToBuffer(GL_ARRAY_BUFFER, list.Vertices, _vertexCapacity, 1024);
+    StreamToBuffer(GL_ELEMENT_ARRAY_BUFFER, list.Indices, _indexCapacity, 1024);
 
     glUseProgram(_program.Id());
     glUniform2f(_screenSize, static_cast<float>(width), static_cast<float>(height));
