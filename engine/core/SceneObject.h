@@ -88,6 +88,18 @@ public:
         return nullptr;
     }
 
+    /// Appends every T on this object and below it to `out`, in scene-hierarchy order (depth first, each
+    /// object before its children); objects below an inactive one count only if asked.
+    template <class T>
+    void GetBehavioursInChildren(std::vector<T*>& out, bool includeInactive = false) const
+    {
+        if (!includeInactive && !ActiveInHierarchy())
+            return;
+        GetBehaviours(out);
+        for (const Transform* c : _transform.Children())
+            c->Owner().GetBehavioursInChildren(out, includeInactive);
+    }
+
     std::size_t BehaviourCount() const noexcept { return _behaviours.size(); }
     Behaviour& BehaviourAt(std::size_t i) const { return *_behaviours.at(i); }
 

@@ -35,14 +35,6 @@ const CTwirlo* PlayerCoil()
     return coil && coil->IsActiveAndEnabled() ? coil : nullptr;
 }
 
-/// The buttons on `o` and below it, in hierarchy order.
-void CollectButtons(const Engine::SceneObject& o, std::vector<Engine::Button*>& out)
-{
-    o.GetBehaviours(out);
-    for (const Engine::Transform* child : o.GetTransform().Children())
-        CollectButtons(child->Owner(), out);
-}
-
 } // namespace
 
 void AutoPlayer::OnEnable()
@@ -91,7 +83,7 @@ void AutoPlayer::ClickThroughMenus()
     if (!window)
         return;
     _buttons.clear();
-    CollectButtons(window->GetSceneObject(), _buttons);
+    window->GetSceneObject().GetBehavioursInChildren(_buttons, true); // filtered by IsInteractable below
     for (const Engine::Button* button : _buttons)
     {
         const auto* rect = button->GetSceneObject().GetBehaviour<Engine::RectTransform>();

@@ -6,17 +6,6 @@
 #include <vector>
 
 namespace Twirlo::Components {
-namespace {
-
-void CollectSteps(const Engine::SceneObject& o, std::vector<CFinishStep*>& out)
-{
-    o.GetBehaviours(out);
-    for (const Engine::Transform* child : o.GetTransform().Children())
-        CollectSteps(child->Owner(), out);
-}
-
-} // namespace
-
 void CFinishStep::Number(int multiplier)
 {
     Multiplier = multiplier;
@@ -29,7 +18,7 @@ void CFinishStep::Number(int multiplier)
 void CFinish::OnComponentEnable()
 {
     std::vector<CFinishStep*> steps;
-    CollectSteps(GetSceneObject(), steps);
+    GetSceneObject().GetBehavioursInChildren(steps, true); // inactive steps are seen and skipped
     int multiplier = 0;
     for (CFinishStep* step : steps)
         if (step->GetSceneObject().ActiveSelf())

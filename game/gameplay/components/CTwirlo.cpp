@@ -6,23 +6,11 @@
 #include "game/managers/configs/DevConfig.h"
 
 namespace Twirlo::Components {
-namespace {
-
-// Every link on `o` and below it, inactive objects included, in scene-hierarchy order.
-void CollectLinks(Engine::SceneObject& o, std::vector<CTwirloLink*>& out)
-{
-    o.GetBehaviours(out);
-    for (const Engine::Transform* child : o.GetTransform().Children())
-        CollectLinks(child->Owner(), out);
-}
-
-} // namespace
-
 void CTwirlo::OnComponentCreation()
 {
     std::vector<CTwirloLink*> links;
     if (Engine::SceneObject* parent = LinksParent.Get())
-        CollectLinks(*parent, links);
+        parent->GetBehavioursInChildren(links, true); // inactive spares included
     ActiveLinks.clear();
     InactiveLinks.clear();
     ConsumableLinks.clear();
