@@ -80,25 +80,27 @@ CoilSample SampleOf(const CTwirlo& coil)
     return s;
 }
 
-/// The event a stop condition waits for.
-std::optional<TraceEvent> EventOf(StopCondition condition)
+/// Whether `event` is what the stop condition waits for.
+bool Meets(StopCondition condition, TraceEvent event)
 {
     switch (condition)
     {
     case StopCondition::Explosion:
-        return TraceEvent::Explosion;
+        return event == TraceEvent::Explosion;
     case StopCondition::Lose:
-        return TraceEvent::Lose;
+        return event == TraceEvent::Lose;
     case StopCondition::Win:
-        return TraceEvent::Win;
+        return event == TraceEvent::Win;
     case StopCondition::Recovery:
-        return TraceEvent::Recovery;
+        return event == TraceEvent::Recovery;
     case StopCondition::BurstEnd:
-        return TraceEvent::BurstEnded;
+        return event == TraceEvent::BurstEnded;
+    case StopCondition::RoundEnd:
+        return event == TraceEvent::Win || event == TraceEvent::Lose;
     case StopCondition::None:
         break;
     }
-    return std::nullopt;
+    return false;
 }
 
 std::string ColorName(LinkColor color)
@@ -322,6 +324,7 @@ void ScenarioRun::StartRecording(CTwirlo& coil)
     on(coil.BurstEnded, TraceEvent::BurstEnded);
     on(coil.RecoveryStarted, TraceEvent::Recovery);
     on(coil.Explode, TraceEvent::Explosion);
+    on(coil.FellOffLevel, TraceEvent::Fell);
     on(Events::LoseConditionReached, TraceEvent::Lose);
     on(Events::WinConditionReached, TraceEvent::Win);
     coil.LinkAdded.Subscribe([this](LinkColor c) { Record(TraceEvent::LinkAdded, ColorName(c)); })
@@ -392,7 +395,7 @@ void ScenarioRun::Record(TraceEvent event, std::string_view color)
     ++_eventCounts[static_cast<std::size_t>(event)];
     if (_trace.IsOpen())
         _trace.WriteEvent(event, RoundStep(), RoundTime(), color);
-    if (EventOf(_script.Until) == event)
+    if (Meets(_script.Until, event))
         _conditionMet = true;
 }
 

@@ -21,11 +21,12 @@ struct ConditionName
     std::string_view Name;
 };
 
-constexpr std::array<ConditionName, 6> kConditions{{{StopCondition::Explosion, "explosion"},
+constexpr std::array<ConditionName, 7> kConditions{{{StopCondition::Explosion, "explosion"},
                                                     {StopCondition::Lose, "lose"},
                                                     {StopCondition::Win, "win"},
                                                     {StopCondition::Recovery, "recovery"},
                                                     {StopCondition::BurstEnd, "burst-end"},
+                                                    {StopCondition::RoundEnd, "round-end"},
                                                     {StopCondition::None, "none"}}};
 
 /// How a value reads in a message: "the string \"x\"", "an array", "the number 2.5".

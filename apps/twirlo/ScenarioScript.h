@@ -26,7 +26,8 @@ enum class StopCondition
     Lose,      ///< Events::LoseConditionReached
     Win,       ///< Events::WinConditionReached
     Recovery,  ///< the coil's RecoveryStarted channel
-    BurstEnd   ///< the coil's BurstEnded channel
+    BurstEnd,  ///< the coil's BurstEnded channel
+    RoundEnd   ///< the first of Win and Lose
 };
 
 /// The name a script uses for `condition` ("burst-end").

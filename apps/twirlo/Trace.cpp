@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array<std::string_view, TraceEventCount> kEventNames{
     "round-started", "step-started", "burst-started", "burst-ended", "link-added", "link-removed",
-    "recovery",      "explosion",    "lose",          "win",         "press",      "release"};
+    "recovery",      "explosion",    "fell",          "lose",          "win",         "press",      "release"};
 
 } // namespace
 

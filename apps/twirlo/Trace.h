@@ -72,6 +72,7 @@ enum class TraceEvent
     LinkRemoved,
     Recovery,
     Explosion,
+    Fell,
     Lose,
     Win,
     Press,

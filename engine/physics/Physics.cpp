@@ -46,6 +46,11 @@ int Physics::OverlapSphere(const glm::vec3& center, float radius, std::span<Coll
     return CurrentWorld().OverlapSphere(center, radius, results, mask, triggers);
 }
 
+bool Physics::SolidBounds(LayerMask mask, Bounds& bounds)
+{
+    return CurrentWorld().SolidBounds(mask, bounds);
+}
+
 bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                       LayerMask mask, QueryTriggers triggers)
 {

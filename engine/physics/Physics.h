@@ -29,6 +29,13 @@ enum class QueryTriggers
     Collide ///< triggers are reported like solid colliders
 };
 
+/// An axis-aligned box in world space.
+struct Bounds
+{
+    glm::vec3 Min{0};
+    glm::vec3 Max{0};
+};
+
 /// The closest hit of a ray.
 struct RaycastHit
 {
@@ -50,6 +57,10 @@ public:
     /// be of unit length. A ray starting inside a collider does not report that collider.
     static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                         RaycastHit& hit, LayerMask mask, QueryTriggers triggers = QueryTriggers::Ignore);
+
+    /// The box around every solid collider on a layer in `mask` (bodies' colliders included), or false when
+    /// there is none. Like the broadphase, the box may reach a collision margin past the shapes.
+    static bool SolidBounds(LayerMask mask, Bounds& bounds);
 
     /// The acceleration of bodies that use gravity; (0, -9.81, 0) unless set.
     static glm::vec3 Gravity();

@@ -46,6 +46,7 @@ public:
                               LayerMask mask, QueryTriggers triggers) = 0;
     virtual bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                          RaycastHit& hit, LayerMask mask, QueryTriggers triggers) = 0;
+    virtual bool SolidBounds(LayerMask mask, Bounds& bounds) = 0;
 
     // --- membership ---
     virtual void Add(Collider& collider) = 0;

@@ -42,6 +42,7 @@ void SubscriptionBag::Add(Subscription subscription)
 
 void SubscriptionBag::Clear() noexcept
 {
+    ++_clears;
     if (_items.empty())
         return;
     // Take the members out first: disposing one may re-enter this bag.

@@ -9,6 +9,8 @@
 #include "game/managers/MConfig.h"
 #include "game/managers/configs/CoreConfig.h"
 
+#include <algorithm>
+
 namespace Twirlo::AppManagers {
 
 using Vantor::Core::ManagersCore::Managers;
@@ -119,7 +121,10 @@ void MCamera::FollowStep()
     // Set up during this frame (before its per-frame tick): the camera stands exactly at the target already.
     if (Engine::Time::FrameCount() == _followStartFrame)
         return;
-    const glm::vec3 desired = target->GetTransform().Position() + _followConfig->CameraOffset;
+    glm::vec3 followed = target->GetTransform().Position();
+    if (FollowFloorY)
+        followed.y = std::max(followed.y, *FollowFloorY);
+    const glm::vec3 desired = followed + _followConfig->CameraOffset;
     cam->SetPosition(
         Engine::SmoothDamp(cam->Position(), desired, _velocity, SmoothTime, Engine::Time::DeltaTime()));
 }

@@ -13,7 +13,8 @@
 // (world axes). From the next frame on, every frame moves the camera towards that point with a critically
 // damped smooth-damp (SmoothTime, the frame's delta time, no speed limit; the velocity carries over between
 // frames and between follows). The follow ends on the first frame the target no longer exists; the camera
-// stays where it was. The rotation is not touched while following.
+// stays where it was. The rotation is not touched while following. With a FollowFloorY, the camera follows a
+// target that drops below it only sideways: it does not go down with a coil falling off the level.
 #pragma once
 
 #include "engine/core/Handle.h"
@@ -37,6 +38,8 @@ class MCamera final : public Vantor::Core::ManagersCore::Manager<MCamera>
 public:
     /// Smoothing time of the follow, in seconds.
     float SmoothTime = 0.1f;
+    /// The lowest target height the camera follows down to; nothing: no limit.
+    std::optional<float> FollowFloorY;
 
     /// The camera this manager drives; nullptr when it is not stated or has been destroyed.
     Engine::Camera* MainCamera() const noexcept { return _mainCamera.Get(); }

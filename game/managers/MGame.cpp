@@ -62,6 +62,7 @@ Engine::AsyncTask<> MGame::LaunchRound()
     BindWin();
     BindLose();
     AdditionalRoundReward = 0;
+    FinishMultiplier = 0;
     Events::RoundStarted.Fire();
     if (MWorld* world = _mWorld.Get())
         world->LevelLoaded = false;

@@ -39,6 +39,8 @@ public:
 
     /// Coins earned in the current round on top of the level's reward; 0 when a round starts.
     Engine::ObservableValue<int> AdditionalRoundReward{0};
+    /// The multiplier of the finish step the coil reached in the current round; 0 until it reaches one.
+    Engine::ObservableValue<int> FinishMultiplier{0};
 
     /// Starts a round (see the header comment). Fails, with nothing armed, when the level cannot be loaded
     /// or the manager has not started.

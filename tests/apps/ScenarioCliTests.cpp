@@ -337,7 +337,8 @@ TEST(ScenarioCli, TheTraceHasOneStepLinePerPhysicsStepAndTheInputsAtTheirTimes)
 TEST(ScenarioCli, LeftAloneTheCoilWalksDownTheStairsWithoutARecovery)
 {
     TempDir dir;
-    const auto run = PlayScenario(dir, R"({"level": "templates/levels/Level01_Stairs.json", "duration": 10.0})");
+    const auto run =
+        PlayScenario(dir, R"({"level": "templates/levels/Level01_Stairs.json", "duration": 10.0})");
     ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
     const auto steps = OfType(run.Trace, "step");
     ASSERT_EQ(steps.size(), 600u);
@@ -361,12 +362,69 @@ TEST(ScenarioCli, TheAutoplayerWinsEveryShippedLevel)
     for (std::size_t level = 1; level <= count; ++level)
     {
         TempDir dir;
-        const auto run = PlayScenario(
-            dir, R"({"level": )" + std::to_string(level) + R"(, "duration": 60, "until": "win", "autoplay": true})");
+        const auto run = PlayScenario(dir, R"({"level": )" + std::to_string(level) +
+                                               R"(, "duration": 60, "until": "win", "autoplay": true})");
         ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
         EXPECT_EQ(run.Summary.at("reason"), "win") << "level " << level << ": " << run.Summary.dump();
         EXPECT_GT(run.Summary.at("coins"), 0) << "level " << level << ": coins lie on the coil's path";
     }
+}
+
+TEST(ScenarioCli, LeftAloneEveryShippedLevelEndsWithinAMinuteAndAFallIsOneLoss)
+{
+    const Json levels = Json::parse(ReadFile(fs::path(TWIRLO_SOURCE_ASSETS_DIR) / "configs/Levels.json"));
+    const std::size_t count = levels.at("fields").at("Levels").size();
+    int falls = 0;
+    for (std::size_t level = 1; level <= count; ++level)
+    {
+        TempDir dir;
+        const auto run = PlayScenario(dir, R"({"level": )" + std::to_string(level) +
+                                               R"(, "duration": 60, "until": "round-end"})");
+        ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
+        EXPECT_EQ(run.Summary.at("reason"), "round-end") << "level " << level << ": " << run.Summary.dump();
+        const Json& events = run.Summary.at("events");
+        EXPECT_EQ(events.at("win").get<int>() + events.at("lose").get<int>(), 1) << "level " << level;
+        falls += events.at("fell").get<int>();
+        if (events.at("fell") == 1)
+            EXPECT_EQ(events.at("lose"), 1) << "level " << level << ": a fall is lost through the round flow";
+    }
+    EXPECT_GT(falls, 0) << "walking alone misses a gap on some level";
+}
+
+TEST(ScenarioCli, ABurstLeftWithOneLinkEndsOnceAndTheLeadEndFallsOnAtWalkingSpeed)
+{
+    // Released between its second and third removal, the first burst leaves one link for the second.
+    TempDir dir;
+    const auto run = PlayScenario(dir, R"({"level": 4, "duration": 7, "input": [
+        {"at": 3.6, "press": true}, {"at": 3.9, "press": false},
+        {"at": 4.0, "press": true}, {"at": 5.0, "press": false}]})");
+    ASSERT_EQ(run.Result.ExitCode, 0) << run.Result.Output;
+    const auto started = OfType(run.Trace, "event");
+    std::vector<std::uint64_t> ends;
+    int bursts = 0;
+    for (const Json& e : started)
+    {
+        bursts += e.at("event") == "burst-started";
+        if (e.at("event") == "burst-ended")
+            ends.push_back(e.at("step").get<std::uint64_t>());
+    }
+    ASSERT_EQ(bursts, 2);
+    ASSERT_EQ(ends.size(), 2u) << "each burst ends exactly once";
+    const auto steps = OfType(run.Trace, "step");
+    const float xVelocity = 2.8f; // the shipped coil's
+    std::size_t falling = 0;
+    // The fall's first advance runs inside the burst's end, in the frame of step e; from step e + 2 on, one
+    // advance per step.
+    for (std::uint64_t step = ends.back() + 2; step < steps.size(); ++step, ++falling)
+    {
+        const Json& now = steps[step - 1]; // step lines are numbered from 1
+        if (now.at("LeadFinishedStep").get<bool>())
+            break;
+        const float dx =
+            now.at("LeadEndPos")[0].get<float>() - steps[step - 2].at("LeadEndPos")[0].get<float>();
+        EXPECT_NEAR(dx, xVelocity / 60, 1e-4f) << "step " << step;
+    }
+    EXPECT_GT(falling, 5u);
 }
 
 TEST(ScenarioCli, TheSameScriptAndSeedGiveTheSameTrace)

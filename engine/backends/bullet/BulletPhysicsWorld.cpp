@@ -984,6 +984,29 @@ int BulletPhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std
     return static_cast<int>(count);
 }
 
+bool BulletPhysicsWorld::SolidBounds(LayerMask mask, Bounds& bounds)
+{
+    SyncAll();
+    bool any = false;
+    for (const auto& owned : _colliders)
+    {
+        const PhysicsColliderState& s = *owned;
+        if (s.Mode == ColliderMode::Inert || s.Mode == ColliderMode::Trigger ||
+            !mask.Contains(LayerOf(*s.Owner)))
+            continue;
+        btVector3 lo;
+        btVector3 hi;
+        const btTransform pose = s.Mode == ColliderMode::BodyPart
+                                     ? s.Body->Body->getWorldTransform() * s.Local
+                                     : s.Object->getWorldTransform();
+        s.Shape->getAabb(pose, lo, hi);
+        bounds.Min = any ? glm::min(bounds.Min, ToGlm(lo)) : ToGlm(lo);
+        bounds.Max = any ? glm::max(bounds.Max, ToGlm(hi)) : ToGlm(hi);
+        any = true;
+    }
+    return any;
+}
+
 bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                  RaycastHit& hit, LayerMask mask, QueryTriggers triggers)
 {

@@ -116,6 +116,7 @@ public:
                       QueryTriggers triggers) override;
     bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit& hit,
                  LayerMask mask, QueryTriggers triggers) override;
+    bool SolidBounds(LayerMask mask, Bounds& bounds) override;
 
     void Add(Collider& collider) override;
     void Remove(Collider& collider) override;

@@ -2,6 +2,7 @@
 
 #include "engine/async/Awaitables.h"
 #include "engine/core/TypeRegistration.h"
+#include "game/gameplay/geometry/LevelFloor.h"
 #include "game/managers/MCamera.h"
 #include "game/managers/MWorld.h"
 
@@ -29,6 +30,7 @@ Engine::AsyncTask<> OnLevelLoadedOperation::Run()
         co_return;
     if (!coil->CameraFocus)
         LogWarning("the coil '" + coil->Name() + "' has no CameraFocus: the camera does not follow it");
+    camera->FollowFloorY = Geometry::LevelFloorY(); // a coil that falls off the level drops out of view
     camera->StartFollow(coil->CameraFocus);
 }
 

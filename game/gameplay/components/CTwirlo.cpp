@@ -86,6 +86,7 @@ ENGINE_REGISTER_TYPE(CTwirlo, Engine::Behaviour,
                          .Field("MaxBurstAngle", &CTwirlo::MaxBurstAngle)
                          .Field("AfterBurstAngleVelocity", &CTwirlo::AfterBurstAngleVelocity)
                          .Field("LinksPerBurstSecond", &CTwirlo::LinksPerBurstSecond)
+                         .Field("FallLossMargin", &CTwirlo::FallLossMargin)
                          .Field("End1", &CTwirlo::End1)
                          .Field("End2", &CTwirlo::End2)
                          .Field("CameraFocus", &CTwirlo::CameraFocus)

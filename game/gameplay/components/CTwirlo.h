@@ -14,6 +14,7 @@
 #include "game/gameplay/components/LinkColor.h"
 
 #include <glm/glm.hpp>
+#include <limits>
 #include <vector>
 
 namespace Twirlo::Components {
@@ -32,6 +33,9 @@ public:
     float MaxBurstAngle = 160.0f;
     float AfterBurstAngleVelocity = 360.0f; ///< degrees/s back to vertical after a burst or landing
     float LinksPerBurstSecond = 5.0f;       ///< consumable links spent per second of burst
+    /// units below the level's floor (its lowest ground or finish collider) at which a falling coil, which
+    /// can land nowhere any more, loses the round
+    float FallLossMargin = 2.0f;
     Engine::Handle<Engine::SceneObject> End1;
     Engine::Handle<Engine::SceneObject> End2;
     Engine::Handle<Engine::SceneObject> CameraFocus;
@@ -43,6 +47,9 @@ public:
     glm::vec3 LeadEndCPDir{0, -1, 0};
     glm::vec3 FollowingEndCPDir{0, 1, 0};
     int ExtraHeightMultiplier = 0;
+    /// the lead end below this height has fallen off the level: set when a round starts, from the level's
+    /// floor less FallLossMargin; -infinity (no limit) in a level without ground
+    float FallLossY = -std::numeric_limits<float>::infinity();
     /// The links of the coil, from the End2 side to the End1 side. Links are objects below the coil and
     /// live as long as it does.
     std::vector<CTwirloLink*> ActiveLinks;
@@ -62,7 +69,8 @@ public:
     // --- notifications for observers (traces, effects); the coil systems fire them after the change ---
     Engine::EventChannel<> BurstStarted;
     Engine::EventChannel<> BurstEnded;
-    Engine::EventChannel<> RecoveryStarted;     ///< a collision was paid for and the lead end recovers
+    Engine::EventChannel<> RecoveryStarted;      ///< a collision was paid for and the lead end recovers
+    Engine::EventChannel<> FellOffLevel;         ///< the lead end fell past FallLossY: the round is lost
     Engine::EventChannel<LinkColor> LinkAdded;   ///< a link joined the coil at the lead end
     Engine::EventChannel<LinkColor> LinkRemoved; ///< a consumable link left the coil as a ring
 

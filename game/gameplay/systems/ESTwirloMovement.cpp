@@ -13,9 +13,12 @@
 #include "game/gameplay/components/CFinish.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/geometry/CoilGeometry.h"
+#include "game/gameplay/geometry/LevelFloor.h"
 #include "game/managers/MGame.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace Twirlo::Systems {
@@ -61,7 +64,11 @@ void ESTwirloMovement::OnEntityRegistered(Vantor::Core::ECS::Entity* entity)
     coil->LeadEndCPDir = Down;
     coil->FollowingEndCPDir = Up;
 
-    AddToEntityDisposable(entity, Events::RoundStarted.Subscribe([this, coil] { StartStep(*coil); }));
+    AddToEntityDisposable(entity, Events::RoundStarted.Subscribe([this, coil] {
+        const std::optional<float> floor = LevelFloorY();
+        coil->FallLossY = floor ? *floor - coil->FallLossMargin : -std::numeric_limits<float>::infinity();
+        StartStep(*coil);
+    }));
     // Everything of a step is in StepDisposable (bursts and chains too), so ending it ends them all.
     AddToEntityDisposable(entity,
                           Engine::Subscription::FromCallback([handle = Engine::Handle<CTwirlo>(coil)] {
@@ -70,11 +77,18 @@ void ESTwirloMovement::OnEntityRegistered(Vantor::Core::ECS::Entity* entity)
                           }));
 }
 
-void ESTwirloMovement::KeepForStep(CTwirlo& coil, Engine::Subscription s, Engine::SubscriptionBag* alsoIn)
+template <class Subscribe>
+bool ESTwirloMovement::KeepForStep(CTwirlo& coil, Subscribe subscribe, Engine::SubscriptionBag* alsoIn)
 {
+    const std::uint64_t stepClears = coil.StepDisposable.ClearCount();
+    const std::uint64_t alsoClears = alsoIn ? alsoIn->ClearCount() : 0;
+    Engine::Subscription s = subscribe();
+    if (coil.StepDisposable.ClearCount() != stepClears || (alsoIn && alsoIn->ClearCount() != alsoClears))
+        return false; // its first delivery ended what it belongs to: it ends here too
     if (alsoIn)
         alsoIn->Add(s.Share());
     coil.StepDisposable.Add(std::move(s));
+    return true;
 }
 
 float ESTwirloMovement::Delta()
@@ -113,6 +127,16 @@ bool ESTwirloMovement::CheckForWrongUpCollision(CTwirlo& coil, bool extraHeight)
     return true;
 }
 
+bool ESTwirloMovement::CheckForFall(CTwirlo& coil)
+{
+    if (!(coil.LeadEndPos().y < coil.FallLossY))
+        return false;
+    coil.StepDisposable.Clear(); // nothing is left to land on: the coil stops where it is
+    coil.FellOffLevel.Fire();
+    Events::LoseConditionReached.Fire();
+    return true;
+}
+
 void ESTwirloMovement::CheckForObstacles(CTwirlo& coil)
 {
     const glm::vec3 a = AdvanceDirection(coil.LeadEndCPDir);
@@ -127,11 +151,21 @@ void ESTwirloMovement::CheckForObstacles(CTwirlo& coil)
 void ESTwirloMovement::StartStep(CTwirlo& coil)
 {
     CTwirlo* c = &coil;
-    KeepForStep(coil,
-                Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, false); }));
-    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForObstacles(*c); }));
-    KeepForStep(coil, StepChain(coil).ToSubscription(), &coil.LeadLinkMovementDisposable);
-    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForFinish(*c); }));
+    KeepForStep(coil, [&] {
+        return Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, false); });
+    });
+    KeepForStep(coil, [&] {
+        return Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] {
+            if (!CheckForFall(*c))
+                CheckForObstacles(*c);
+        });
+    });
+    // The chain's first advance may already strike ground and start a recovery, which replaces this step.
+    if (!KeepForStep(
+            coil, [&] { return StepChain(coil).ToSubscription(); }, &coil.LeadLinkMovementDisposable))
+        return;
+    KeepForStep(
+        coil, [&] { return Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { CheckForFinish(*c); }); });
     BindBurstInput(coil);
     coil.StepStarted.Fire();
 }
@@ -284,14 +318,19 @@ void ESTwirloMovement::BindBurstInput(CTwirlo& coil)
     if (TryStartBurst(coil))
         return; // started at once: the trigger is not armed during the burst
     CTwirlo* c = &coil;
-    KeepForStep(coil, Engine::Ticks::EveryFrame().Subscribe([this, c] { TryStartBurst(*c); }),
-                &coil.BurstDisposable);
+    KeepForStep(
+        coil, [&] { return Engine::Ticks::EveryFrame().Subscribe([this, c] { TryStartBurst(*c); }); },
+        &coil.BurstDisposable);
 }
 
 bool ESTwirloMovement::TryStartBurst(CTwirlo& coil)
 {
     const MInput* input = _input.Get();
     if (!input || !input->IsPressed.Value() || coil.ConsumableLinks.empty())
+        return false;
+    // A lead end that has landed waits for the next step's lift: bursting from the ground would strike it
+    // again at once, so a press held through a landing would spend a link every frame for no flight.
+    if (coil.LeadFinishedStep)
         return false;
     // 0 upright, 45 after lifting one coil height, 90 level with the following end, towards 180 below it.
     const float angle = SignedAngle(coil.LeadEndPos() - coil.FollowingEndPos(), Up);
@@ -308,24 +347,36 @@ void ESTwirloMovement::StartBurst(CTwirlo& coil, float angle)
     coil.LeadLinkMovementDisposable.Clear();
     const glm::vec3 burstDir = UpAxisOf(coil.LeadLink());
     CTwirlo* c = &coil;
-    KeepForStep(coil, Engine::Ticks::EveryPhysicsStep().Subscribe([this, c, burstDir] {
-        PerformBurstMovement(*c, burstDir);
-    }),
-                &coil.BurstDisposable);
+    KeepForStep(
+        coil,
+        [&] {
+            return Engine::Ticks::EveryPhysicsStep().Subscribe(
+                [this, c, burstDir] { PerformBurstMovement(*c, burstDir); });
+        },
+        &coil.BurstDisposable);
     coil.BurstStarted.Fire();
-    // The release watch goes before the spending timer, whose first tick runs at once and may end the burst
-    // by spending the last link: nothing of the burst may be subscribed after it ended.
-    KeepForStep(coil, _input.Get()->IsPressed.Subscribe([this, c](bool pressed) {
-        if (!pressed)
-            OnBurstEnd(*c);
-    }),
-                &coil.BurstDisposable);
+    // Both of these deliver inside Subscribe (the press's current value; the spending timer's first tick,
+    // which may spend the last link and end the burst): KeepForStep drops whichever ended the burst there.
+    KeepForStep(
+        coil,
+        [&] {
+            return _input.Get()->IsPressed.Subscribe([this, c](bool pressed) {
+                if (!pressed)
+                    OnBurstEnd(*c);
+            });
+        },
+        &coil.BurstDisposable);
     const float links = static_cast<float>(coil.ConsumableLinks.size());
-    KeepForStep(coil, Engine::Timers::Timer(0, 0.1).Subscribe([this, c, links](std::int64_t tick) {
-        // Links due by this tick: one fewer per 1 / LinksPerBurstSecond seconds, at most one per tick.
-        SpendBurstLinks(*c, links - c->LinksPerBurstSecond * 0.1f * static_cast<float>(tick + 1));
-    }),
-                &coil.BurstDisposable);
+    KeepForStep(
+        coil,
+        [&] {
+            return Engine::Timers::Timer(0, 0.1).Subscribe([this, c, links](std::int64_t tick) {
+                // Links due by this tick: one fewer per 1 / LinksPerBurstSecond seconds, at most one per
+                // tick.
+                SpendBurstLinks(*c, links - c->LinksPerBurstSecond * 0.1f * static_cast<float>(tick + 1));
+            });
+        },
+        &coil.BurstDisposable);
 }
 
 void ESTwirloMovement::SpendBurstLinks(CTwirlo& coil, float linksLeft)
@@ -353,8 +404,9 @@ void ESTwirloMovement::OnBurstEnd(CTwirlo& coil)
 {
     coil.BurstDisposable.Clear();
     coil.BurstEnded.Fire();
-    KeepForStep(coil, AfterBurstChain(coil).ToSubscription(), &coil.LeadLinkMovementDisposable);
-    BindBurstInput(coil);
+    if (KeepForStep(
+            coil, [&] { return AfterBurstChain(coil).ToSubscription(); }, &coil.LeadLinkMovementDisposable))
+        BindBurstInput(coil);
 }
 
 FrameRoutine ESTwirloMovement::AfterBurstChain(CTwirlo& coil)
@@ -410,13 +462,19 @@ void ESTwirloMovement::ActivateFinishMovement(CTwirlo& coil, Components::CFinish
 {
     coil.StepDisposable.Clear();
     if (AppManagers::MGame* game = _game.Get())
+    {
         game->AdditionalRoundReward = game->AdditionalRoundReward.Value() * step.Multiplier;
+        game->FinishMultiplier = step.Multiplier;
+    }
     CTwirlo* c = &coil;
-    KeepForStep(coil,
-                Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, true); }));
+    KeepForStep(coil, [&] {
+        return Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { FollowingLinkMovement(*c, true); });
+    });
     const Engine::SceneObject* rest = step.FinishTwirloPosT.Get();
     const glm::vec3 finishPos = rest ? rest->GetTransform().Position() : coil.LeadEndPos();
-    KeepForStep(coil, FinishChain(coil, finishPos).ToSubscription(), &coil.LeadLinkMovementDisposable);
+    KeepForStep(
+        coil, [&] { return FinishChain(coil, finishPos).ToSubscription(); },
+        &coil.LeadLinkMovementDisposable);
 }
 
 FrameRoutine ESTwirloMovement::FinishChain(CTwirlo& coil, glm::vec3 finishPos)
@@ -464,7 +522,7 @@ void ESTwirloMovement::StartRecovery(CTwirlo& coil, bool extraHeight)
         coil.RemoveConsumableLink.Fire();
     coil.ActivateDamagePulsation.Fire();
     coil.RecoveryStarted.Fire();
-    KeepForStep(coil, RecoverAndRestart(coil, extraHeight).ToSubscription());
+    KeepForStep(coil, [&] { return RecoverAndRestart(coil, extraHeight).ToSubscription(); });
 }
 
 FrameRoutine ESTwirloMovement::RecoverAndRestart(CTwirlo& coil, bool extraHeight)

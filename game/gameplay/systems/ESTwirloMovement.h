@@ -18,6 +18,9 @@
 // The finish: the first finish step the lead end touches multiplies the round's coins by its number; the
 // lead end glides onto the step's rest point, the following end comes up over it, and the win is raised.
 //
+// Falling off: a lead end that drops FallLossMargin below the level's floor (its lowest ground or finish
+// collider) can land nowhere; the coil stops, FellOffLevel fires and the round is lost.
+//
 // Bags: every subscription of a step lives in the coil's StepDisposable (clearing it stops the coil), those
 // of a burst also in BurstDisposable, the lead-end chains also in LeadLinkMovementDisposable. When the coil
 // leaves this system its entity bag clears those three, which ends all of them.
@@ -96,13 +99,17 @@ private:
 
     // --- collisions ---
     void CheckForObstacles(CTwirlo& coil);
+    bool CheckForFall(CTwirlo& coil); // true when the coil fell off the level and the round was lost
     bool IsCollidingWithObstacle(const glm::vec3& point);
     void StartRecovery(CTwirlo& coil, bool extraHeight);
     Engine::FrameRoutine RecoverAndRestart(CTwirlo& coil, bool extraHeight);
     Engine::FrameRoutine RecoverMovement(CTwirlo& coil, bool extraHeight);
 
-    /// Keeps `s` in the coil's StepDisposable, and in `alsoIn` when given.
-    static void KeepForStep(CTwirlo& coil, Engine::Subscription s, Engine::SubscriptionBag* alsoIn = nullptr);
+    /// Subscribes through `subscribe` and keeps the subscription in the coil's StepDisposable, and in
+    /// `alsoIn` when given, unless a delivery inside Subscribe cleared either bag (it ended its own step or
+    /// burst): then the subscription ends at once. Returns whether it was kept.
+    template <class Subscribe>
+    static bool KeepForStep(CTwirlo& coil, Subscribe subscribe, Engine::SubscriptionBag* alsoIn = nullptr);
     static float Delta();
 
     std::array<Engine::Collider*, 10> _hitCollidersContainer{};

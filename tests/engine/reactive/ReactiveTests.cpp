@@ -200,3 +200,26 @@ TEST_F(TimersTest, DelayedDeliveryKeepsOrderAndSpacing)
     Frames(40);
     EXPECT_EQ(deliveredAt.size(), 3u);
 }
+
+TEST_F(TimersTest, KeepDropsASubscriptionWhoseFirstDeliveryClearedTheBag)
+{
+    // A timer due at 0 ticks inside Subscribe; when that tick ends what the bag holds, the timer must end
+    // with it instead of joining the cleared bag and ticking on.
+    for (const bool clearsOnFirstTick : {true, false})
+    {
+        SCOPED_TRACE(clearsOnFirstTick ? "first tick clears the bag" : "first tick leaves it");
+        SubscriptionBag bag;
+        int ticks = 0;
+        const bool kept = bag.Keep([&] {
+            return Timers::Timer(0, 0.1).Subscribe([&] {
+                ++ticks;
+                if (clearsOnFirstTick)
+                    bag.Clear();
+            });
+        });
+        EXPECT_EQ(kept, !clearsOnFirstTick);
+        EXPECT_EQ(bag.Count(), clearsOnFirstTick ? 0u : 1u);
+        Frames(12);
+        EXPECT_EQ(ticks, clearsOnFirstTick ? 1 : 3);
+    }
+}

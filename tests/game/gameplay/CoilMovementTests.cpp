@@ -285,3 +285,69 @@ TEST_F(CoilMovement, AtAHighFrameRateTheLinksMoveOnEveryFrameAlongTheStepsPath)
         EXPECT_LT(xs[i] - xs[i - 1], 2.0f * coil.XVelocity / 144.0f) << "frame " << i << ": no jumps";
     }
 }
+
+TEST_F(CoilMovement, ABurstOnItsOnlyLinkEndsOnceAndTheLeadEndFallsOnAtWalkingSpeed)
+{
+    Box({-5, -1}, {60, 0});
+    CTwirlo& coil = PlaceCoil({0, 0, 0}, R"("MaxBurstAngle": 179, "BurstVelocity": 3)");
+    GiveLinks(1);
+    App->RunFrames(1);
+    Press();
+    StartRound();
+    ASSERT_TRUE(App->RunUntil([&] { return Count("burst-end") == 1; }, 3));
+    const std::size_t ended = Samples.size();
+    Seconds(1); // the press stays down: with no link left nothing bursts again
+    EXPECT_EQ(Count("burst"), 1);
+    EXPECT_EQ(Count("burst-end"), 1) << "the spending timer's first tick ended it, and nothing after that";
+    EXPECT_EQ(Count("remove"), 1);
+    std::size_t falling = 0;
+    for (std::size_t i = ended + 1; i < Samples.size() && !Samples[i].Landed; ++i, ++falling)
+        EXPECT_NEAR(Samples[i].Lead.x - Samples[i - 1].Lead.x, coil.XVelocity / 60, 1e-4f) << "step " << i;
+    EXPECT_GT(falling, 5u) << "it fell for a while before landing";
+}
+
+TEST_F(CoilMovement, APressHeldThroughALandingBurstsAgainOnlyOnceTheNextStepLifts)
+{
+    // Stairs down: the lead end falls below the following end, where the window lets a burst start aimed
+    // at the next tread, which it strikes at once.
+    for (int i = 0; i < 12; ++i)
+        Box({-5 + 2.0f * i, -1.0f - i}, {1 + 2.0f * i, -0.0f - i});
+    PlaceCoil({0, 0, 0}, R"("MinBurstAngle": 100, "MaxBurstAngle": 179, "BurstVelocity": 3)");
+    GiveLinks(8);
+    App->RunFrames(1);
+    Press();
+    StartRound();
+    Seconds(10);
+    ASSERT_GE(Count("burst"), 2);
+    EXPECT_LE(Count("burst"), Count("step")) << "at most one burst in each step while the press is held";
+    for (const CoilTest::Event& e : Events)
+        if (e.Name == "burst")
+            EXPECT_FALSE(Samples[e.Sample + 1].Landed)
+                << "a burst at " << e.Time << " s started from the ground";
+}
+
+TEST_F(CoilMovement, FallingPastTheLevelsFloorLosesTheRoundOnceWithinASecond)
+{
+    Box({-5, -1}, {1.5f, 0}); // the floor of this level is at y = -1; beyond x = 1.5 there is nothing
+    CTwirlo& coil = PlaceCoil({0, 0, 0});
+    int fell = 0;
+    coil.FellOffLevel.Subscribe([&fell] { ++fell; }).AddTo(Bag);
+    double belowFloor = -1;
+    Engine::Ticks::EveryFrame()
+        .Subscribe([&] {
+            if (belowFloor < 0 && coil.LeadEndPos().y < -1)
+                belowFloor = Engine::Time::Now();
+        })
+        .AddTo(Bag);
+    StartRound();
+    ASSERT_TRUE(App->RunUntil([&] { return Count("lose") > 0; }, 10)) << "a coil that missed the level loses";
+    ASSERT_GE(belowFloor, 0);
+    EXPECT_LT(TimesOf("lose").front() - belowFloor, 1.0);
+    EXPECT_LT(coil.LeadEndPos().y, -1 - coil.FallLossMargin + 0.05f);
+    const glm::vec3 lead = coil.LeadEndPos();
+    Seconds(2);
+    EXPECT_EQ(Count("lose"), 1);
+    EXPECT_EQ(fell, 1);
+    EXPECT_EQ(Count("explode"), 0);
+    EXPECT_EQ(coil.LeadEndPos(), lead) << "the coil stops where it fell";
+}
