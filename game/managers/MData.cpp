@@ -2,7 +2,20 @@
 
 #include "engine/core/TypeRegistration.h"
 
+#include <string>
+
 namespace Twirlo::AppManagers {
+namespace {
+
+/// A won round's reward that has not been paid yet, and the balance it is to be added to.
+struct UnpaidReward
+{
+    int Reward = 0;
+    int MoneyBefore = 0;
+};
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(UnpaidReward, Reward, MoneyBefore)
+
+} // namespace
 
 Engine::AsyncTask<> MData::ManagerInitialization()
 {
@@ -16,7 +29,34 @@ Engine::AsyncTask<> MData::ManagerInitialization()
     BindIntRP(WinsInARow, "WinsInARow", 0, false);
     BindIntRP(LosesInARow, "LosesInARow", 0, false);
     LevelIndicator = Level.Value();
+    PayRewardLeftUnpaid();
     co_return;
+}
+
+void MData::KeepUnpaidReward(int reward)
+{
+    SetSerializableToPrefs(UnpaidRewardKey, UnpaidReward{reward, Money.Value()});
+}
+
+void MData::PayReward(int reward)
+{
+    Money = Money.Value() + reward; // stored at once
+    DeleteKeyFromPrefs(UnpaidRewardKey);
+}
+
+void MData::PayRewardLeftUnpaid()
+{
+    if (!HasKeyInPrefs(UnpaidRewardKey))
+        return;
+    // An unreadable record is logged by the read and reads as a reward of 0: it is dropped.
+    const UnpaidReward unpaid = GetSerializedFromPrefs(UnpaidRewardKey, UnpaidReward{});
+    if (Money.Value() == unpaid.MoneyBefore)
+    {
+        Log("paying the reward of " + std::to_string(unpaid.Reward) + " of a round won last time");
+        PayReward(unpaid.Reward);
+    }
+    else
+        DeleteKeyFromPrefs(UnpaidRewardKey); // paid, and the game ended before the record was gone
 }
 
 } // namespace Twirlo::AppManagers

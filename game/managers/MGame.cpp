@@ -95,7 +95,10 @@ Engine::AsyncTask<> MGame::EndRound(bool victory)
     const int roundReward =
         config->Levels()->GetRoundReward(data->Level.Value()) + AdditionalRoundReward.Value();
     if (victory)
+    {
+        data->KeepUnpaidReward(roundReward); // first: quitting from here on loses no part of the win
         data->Level = data->Level.Value() + 1;
+    }
 
     UI::UIWRoundEnd* window = co_await UIM::ResolveUIEntityAsync<UI::UIWRoundEnd>(RoundEndWindowTimeout);
     if (!window)

@@ -11,9 +11,11 @@
 // The first of Events::WinConditionReached and Events::LoseConditionReached after a launch ends the round,
 // once: both conditions are dropped at once, then the round-end vibration, OnGameplayFinishOperation
 // (0.5 s), Events::RoundFinished(victory), the reward (LevelsConfig::GetRoundReward of the level just
-// played plus the coin tally, computed on a loss too), the progress advanced on a win, and the round-end
-// window opened with Open(victory, reward). The window pays the reward; money is not changed here. If the
-// window does not register within 30 s the end stops with an error after the progress has advanced.
+// played plus the coin tally, computed on a loss too), on a win the reward kept as unpaid in the player's
+// data (MData::KeepUnpaidReward) and the progress advanced, and the round-end window opened with
+// Open(victory, reward). The window pays the reward; money is not changed here. If the window does not
+// register within 30 s the end stops with an error after the progress has advanced (the kept reward is then
+// paid at the next start).
 #pragma once
 
 #include "engine/async/AsyncTask.h"

@@ -7,6 +7,7 @@
 #include "framework/core/operations/Operations.h"
 #include "game/app/operations/OpenMainMenuOperation.h"
 #include "game/managers/MData.h"
+#include "game/managers/MGame.h"
 
 #include <string>
 
@@ -44,12 +45,25 @@ void UIWRoundEnd::OnShowBegin()
     SetActive(_loseVariant, !_victory);
     if (Engine::Text* text = _rewardText.Get())
         text->SetText("+" + std::to_string(_reward));
+    ShowMultiplier();
     if (_victory)
         for (const auto& fx : _winFXs)
             if (Engine::ParticleSystem* effect = fx.Get())
                 effect->Play();
     SetActive(_withoutAdsWinPart, true);
     SetActive(_withAdsWinPart, false);
+}
+
+void UIWRoundEnd::ShowMultiplier()
+{
+    Engine::Text* text = _multiplierText.Get();
+    if (!text)
+        return;
+    const auto* game = Managers::Resolve<AppManagers::MGame>(); // none without a round flow
+    const int multiplier = game ? game->FinishMultiplier.Value() : 0;
+    text->GetSceneObject().SetActive(_victory && multiplier > 0);
+    if (multiplier > 0)
+        text->SetText("FINISH x" + std::to_string(multiplier));
 }
 
 void UIWRoundEnd::OnShowEnd()
@@ -75,7 +89,7 @@ Engine::AsyncTask<> UIWRoundEnd::Confirm()
     if (_victory)
     {
         if (AppManagers::MData* data = _data.Get())
-            data->Money = data->Money.Value() + _reward;
+            data->PayReward(_reward);
         else
             LogError("Couldn't pay the round reward: MData is not available");
     }
@@ -103,6 +117,7 @@ struct UIWRoundEndFields
     static constexpr auto RestartButton = &UIWRoundEnd::_restartButton;
     static constexpr auto NoThanksButton = &UIWRoundEnd::_noThanksButton;
     static constexpr auto RewardText = &UIWRoundEnd::_rewardText;
+    static constexpr auto MultiplierText = &UIWRoundEnd::_multiplierText;
     static constexpr auto WinFXs = &UIWRoundEnd::_winFXs;
 };
 
@@ -117,4 +132,5 @@ ENGINE_REGISTER_TYPE(Twirlo::UI::UIWRoundEnd, Vantor::Core::UI::UIWindow,
                          .Field("_restartButton", Twirlo::UI::UIWRoundEndFields::RestartButton)
                          .Field("_noThanksButton", Twirlo::UI::UIWRoundEndFields::NoThanksButton)
                          .Field("_rewardText", Twirlo::UI::UIWRoundEndFields::RewardText)
+                         .Field("_multiplierText", Twirlo::UI::UIWRoundEndFields::MultiplierText)
                          .Field("_winFXs", Twirlo::UI::UIWRoundEndFields::WinFXs))

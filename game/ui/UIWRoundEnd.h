@@ -5,11 +5,14 @@
 //               "_withAdsWinPart": {"ref": "winAds"}, "_withoutAdsWinPart": {"ref": "winPlain"},
 //               "_continueButton": {"ref": "continue"}, "_restartButton": {"ref": "restart"},
 //               "_noThanksButton": {"ref": "noThanks"}, "_rewardText": {"ref": "reward"},
+//               "_multiplierText": {"ref": "multiplier"},
 //               "_winFXs": [{"ref": "confettiLeft"}, {"ref": "confettiRight"}]}}
 //
 // The round flow opens it with Open(victory, reward). It shows "+reward" in both variants and plays the win
-// effects on a win. Once its show has ended, the first click of any of its three confirmation buttons
-// disarms them all, pays the reward into MData::Money on a win and asks for the main menu
+// effects on a win, where it also names the finish multiplier reached (MGame::FinishMultiplier, "FINISH x3")
+// in _multiplierText. Once its show has ended, the first click of any of its three confirmation buttons
+// disarms them all, pays the reward into MData::Money on a win (MData::PayReward, which also drops the copy
+// the round flow kept in case the game closes first) and asks for the main menu
 // (OpenMainMenuOperation); when the window has then been hidden after a win, MData::LevelIndicator moves
 // on by one, so the HUD's level number changes only once this window has gone.
 #pragma once
@@ -52,6 +55,7 @@ private:
     friend struct UIWRoundEndFields;
 
     Engine::AsyncTask<> Confirm();
+    void ShowMultiplier();
 
     Engine::Handle<Engine::SceneObject> _winVariant;
     Engine::Handle<Engine::SceneObject> _withAdsWinPart;
@@ -61,6 +65,7 @@ private:
     Engine::Handle<Engine::Button> _restartButton;
     Engine::Handle<Engine::Button> _noThanksButton;
     Engine::Handle<Engine::Text> _rewardText;
+    Engine::Handle<Engine::Text> _multiplierText;
     std::vector<Engine::Handle<Engine::ParticleSystem>> _winFXs;
     Engine::Handle<AppManagers::MData> _data;
     bool _victory = false;

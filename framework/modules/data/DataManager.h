@@ -179,6 +179,8 @@ protected:
     {
         Store().SetString(key, detail::DateTimeText(value));
     }
+    bool HasKeyInPrefs(const std::string& key) const { return Store().HasKey(key); }
+    void DeleteKeyFromPrefs(const std::string& key) { Store().DeleteKey(key); }
 
     void BindIntRP(Engine::ObservableValue<int>& value, const std::string& key, int noKeyValue,
                    bool saveOnChange)

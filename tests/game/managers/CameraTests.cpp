@@ -290,6 +290,18 @@ TEST_F(CameraTest, DestroyingTheTargetEndsTheFollowOnTheNextFrameAndTheCameraSta
     EXPECT_EQ(CamPos(), stayed);
 }
 
+TEST_F(CameraTest, BelowTheFollowFloorTheCameraFollowsOnlySideways)
+{
+    Start();
+    Camera->FollowFloorY = -2.0f;
+    Camera->StartFollow(TargetObject);
+    App->RunFrames(1);
+    Target().SetPosition({20, -40, 0}); // a coil falling far below the level and on
+    App->RunFrames(120);
+    EXPECT_NEAR(CamPos().x, 20 + 1, 1e-3f) << "sideways it keeps following";
+    EXPECT_NEAR(CamPos().y, -2 + 2, 1e-3f) << "down it stops at the floor";
+}
+
 TEST_F(CameraTest, OnLevelLoadedOperationStartsTheFollowOnceAPlayerIsSet)
 {
     Start();

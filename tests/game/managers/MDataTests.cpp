@@ -111,3 +111,47 @@ TEST_F(MDataTest, ProgressSurvivesARestartOnTheSameDataDirectory)
     EXPECT_EQ(data.LevelIndicator.Value(), 7); // starts as the loaded level
     EXPECT_EQ(FileEntries().count("LevelIndicator"), 0u);
 }
+
+TEST_F(MDataTest, AKeptRewardIsPaidAtStartOnlyWhileTheBalanceItWasKeptForIsUnchanged)
+{
+    struct Case
+    {
+        const char* Name;
+        int Money;          ///< the balance the last run left
+        std::string Record; ///< the unpaid record it left
+        int MoneyAfter;
+        std::size_t Errors;
+    };
+    const Case cases[] = {
+        {"quit before paying", 100, R"({"Reward": 57, "MoneyBefore": 100})", 157, 0},
+        {"quit between paying and forgetting", 157, R"({"Reward": 57, "MoneyBefore": 100})", 157, 0},
+        {"an unreadable record", 100, R"(not a record)", 100, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        {
+            auto& data = Launch();
+            data.Money = c.Money;
+            App->Store().SetString(MData::UnpaidRewardKey, c.Record);
+        }
+        const std::size_t errorsBefore = Logs.Count(LogLevel::Error);
+        auto& data = Launch();
+        EXPECT_EQ(data.Money.Value(), c.MoneyAfter);
+        EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 0u) << "the record is gone";
+        EXPECT_EQ(Logs.Count(LogLevel::Error) - errorsBefore, c.Errors);
+        EXPECT_EQ(Launch().Money.Value(), c.MoneyAfter) << "and never paid again";
+    }
+}
+
+TEST_F(MDataTest, PayingAKeptRewardAddsItOnceAndForgetsTheRecord)
+{
+    auto& data = Launch();
+    data.Money = 10;
+    data.KeepUnpaidReward(57);
+    EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 1u) << "kept in the file at once";
+    data.PayReward(57);
+    EXPECT_EQ(data.Money.Value(), 67);
+    EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 0u);
+    EXPECT_EQ(Launch().Money.Value(), 67);
+}

@@ -70,12 +70,14 @@ protected:
     }
 
     /// An application over the copied assets that has loaded MainScene; `beforeLoad` runs in between (a
-    /// window attached there sets the screen size). Player data stays in memory.
+    /// window attached there sets the screen size). Player data stays in memory unless DataDir names a
+    /// folder.
     void CreateApp(const std::function<void(Engine::Application&)>& beforeLoad = {})
     {
         Engine::ApplicationDef def;
         def.AssetsRoot = _root;
         def.VirtualClock = true;
+        def.DataDir = DataDir;
         App = std::make_unique<Engine::Application>(def);
         if (beforeLoad)
             beforeLoad(*App);
@@ -186,6 +188,7 @@ protected:
 
     std::unique_ptr<Engine::Application> App;
     EngineTest::LogRecorder Logs;
+    std::filesystem::path DataDir; ///< where the player's data is saved; empty: in memory
 
 private:
     std::filesystem::path _root;

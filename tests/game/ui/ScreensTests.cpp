@@ -11,6 +11,8 @@
 #include "tests/game/ui/ScreensFixture.h"
 
 #include <cmath>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ScreensTest;
 using Engine::SceneObject;
@@ -260,6 +262,73 @@ TEST_F(Screens, ALostRoundShowsTheFigureButPaysNothingAndKeepsTheLevel)
     EXPECT_EQ(Data().Money.Value(), 0);
     EXPECT_EQ(Data().Level.Value(), 0);
     EXPECT_EQ(LevelLabel(), "LEVEL 1");
+}
+
+TEST_F(Screens, AWinLeftOnTheRoundEndWindowIsPaidOnceAtTheNextStart)
+{
+    // The first life wins a round and ends the process on the round-end window, before or right after the
+    // confirmation, with no shut-down at all (as a kill or a power cut would); the next starts find the
+    // reward paid exactly once.
+    for (const bool confirmed : {false, true})
+    {
+        SCOPED_TRACE(confirmed ? "confirmed, then gone" : "gone before confirming");
+        DataDir = std::filesystem::temp_directory_path() / ("twirlo-unpaid-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(DataDir);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            Start();
+            LaunchRound();
+            Managers::Resolve<Twirlo::AppManagers::MGame>()->AdditionalRoundReward = 7;
+            const int reward = RoundReward(0) + 7;
+            Events::WinConditionReached.Fire();
+            const bool shown = RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0);
+            if (shown && confirmed)
+                Tap(Entity<UIWRoundEnd>(), "Continue");
+            const bool right = shown && RewardLabel() == "+" + std::to_string(reward) &&
+                               Data().Money.Value() == (confirmed ? reward : 0);
+            ::_exit(right ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the first life did not win as planned";
+
+        for (int start = 0; start < 2; ++start)
+        {
+            Start();
+            EXPECT_EQ(Data().Money.Value(), RoundReward(0) + 7) << "start " << start;
+            EXPECT_EQ(Data().Level.Value(), 1);
+            EXPECT_FALSE(App->Store().HasKey(Twirlo::AppManagers::MData::UnpaidRewardKey));
+            App.reset();
+        }
+        std::filesystem::remove_all(DataDir);
+    }
+}
+
+TEST_F(Screens, TheWinNamesTheFinishMultiplierReachedAndTheLossDoesNot)
+{
+    Start();
+    auto& game = *Managers::Resolve<Twirlo::AppManagers::MGame>();
+    game.FinishMultiplier = 3;
+    OpenRoundEnd(true, 12);
+    UIWRoundEnd& window = Entity<UIWRoundEnd>();
+    EXPECT_TRUE(IsShown(window, "Multiplier"));
+    EXPECT_EQ(Part<Text>(window, "Multiplier").GetText(), "FINISH x3");
+    OpenRoundEnd(false, 12);
+    EXPECT_FALSE(IsShown(window, "Multiplier"));
+}
+
+TEST_F(Screens, ACoilThatMissesAGapLosesTheRoundThroughTheRoundEndWindow)
+{
+    Start();
+    Data().Level = 1; // the second level: a gap that walking alone cannot cross
+    const int finished = CountOf(Events::LoseConditionReached);
+    LaunchRound();
+    ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 30.0)) << "the round never ended";
+    EXPECT_TRUE(IsShown(Entity<UIWRoundEnd>(), "Lose"));
+    Frames(120);
+    EXPECT_EQ(Count(finished), 1);
 }
 
 // ---------------------------------------------------------------------------------------------- gameplay
