@@ -5,6 +5,7 @@
 // Skipped, saying why, only where no OpenGL 3.3 context can be made.
 #include "engine/platform/Window.h"
 #include "game/app/Events.h"
+#include "game/managers/MGame.h"
 #include "tests/game/ui/ScreensFixture.h"
 
 #include <cstdlib>
@@ -186,6 +187,7 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
             if (!Open(shape.Width, shape.Height))
                 GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
             LaunchRound();
+            Managers::Resolve<Twirlo::AppManagers::MGame>()->FinishMultiplier = 3; // as the finish sets it
             (c.Victory ? Twirlo::Events::WinConditionReached : Twirlo::Events::LoseConditionReached).Fire();
             ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
             Frames(20); // the confetti is up
