@@ -23,4 +23,4 @@ std::string AudioClip::FileProblem(AssetDatabase& assets) const
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(Engine::AudioClip, Engine::ConfigAsset, .Field("File", &Engine::AudioClip::File))
+ENGINE_REGISTER_TYPE(Engine::AudioClip, Engine::ConfigAsset, ENGINE_FIELD(File))

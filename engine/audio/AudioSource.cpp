@@ -20,16 +20,6 @@ float Clamp01(float v)
 
 } // namespace
 
-/// The editor fields of AudioSource, for its registration.
-struct AudioSourceFields
-{
-    static constexpr auto Clip = &AudioSource::_clip;
-    static constexpr auto Volume = &AudioSource::_volume;
-    static constexpr auto Mute = &AudioSource::_mute;
-    static constexpr auto Loop = &AudioSource::_loop;
-    static constexpr auto PlayOnEnable = &AudioSource::_playOnEnable;
-};
-
 void AudioSource::SetClip(const AudioClip* clip)
 {
     if (clip == _clip)
@@ -179,11 +169,6 @@ void AudioSource::PruneOneShots()
 
 } // namespace Engine
 
-using Engine::AudioSourceFields;
-
 ENGINE_REGISTER_TYPE(Engine::AudioSource, Engine::Behaviour,
-                     .Field("Clip", AudioSourceFields::Clip)
-                         .Field("Volume", AudioSourceFields::Volume)
-                         .Field("Mute", AudioSourceFields::Mute)
-                         .Field("Loop", AudioSourceFields::Loop)
-                         .Field("PlayOnEnable", AudioSourceFields::PlayOnEnable))
+                     ENGINE_PUBLIC_FIELD(_clip) ENGINE_PUBLIC_FIELD(_volume) ENGINE_PUBLIC_FIELD(_mute)
+                         ENGINE_PUBLIC_FIELD(_loop) ENGINE_PUBLIC_FIELD(_playOnEnable))

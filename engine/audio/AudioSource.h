@@ -19,6 +19,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
 
 #include <vector>
 
@@ -61,7 +62,8 @@ protected:
     void OnDisable() override;
 
 private:
-    friend struct AudioSourceFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     struct OneShot
     {

@@ -1,5 +1,6 @@
 #include "engine/core/TypeRegistry.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <map>
@@ -35,6 +36,14 @@ std::string Demangle(const char* mangled)
     std::string out = (status == 0 && d) ? d : mangled;
     std::free(d);
     return out;
+}
+
+std::string PublicFieldName(std::string_view member)
+{
+    std::string name(member.substr(std::min(member.find_first_not_of('_'), member.size())));
+    if (!name.empty())
+        name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return name;
 }
 
 } // namespace detail

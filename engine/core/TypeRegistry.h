@@ -5,14 +5,21 @@
 // of scenes, templates and config assets use to build objects from data. "Is same or subclass" questions
 // are answered here, never by name comparison.
 //
-// Register a class once, in its own source file:
+// Register a class once, in its own source file, at global scope:
 //
 //   ENGINE_REGISTER_TYPE(Twirlo::Components::CTwirlo, Engine::Behaviour,
-//       .Field("Height", &CTwirlo::Height)
-//       .Field("LeadLink", &CTwirlo::LeadLink))
+//       ENGINE_FIELD(XVelocity)
+//       ENGINE_FIELD(LinksParent))
+//
+// ENGINE_FIELD names a field once: data reads it under the member's own name. A class whose fields are
+// private lets the registration see them with `template <class> friend struct ::Engine::Reflect;`. A field
+// stored under another name than its member's is declared with .Field("Name", &Self::Member); the engine's
+// own types store private fields under their public spelling with ENGINE_PUBLIC_FIELD(_member).
 //
 // Libraries holding registrations are linked whole (see cmake), so no registration is dropped.
 #pragma once
+
+#include "engine/core/Reflect.h"
 
 #include <functional>
 #include <memory>
@@ -24,6 +31,11 @@
 #include <vector>
 
 namespace Engine {
+
+/// The registration of T that ENGINE_REGISTER_TYPE writes (as a specialisation); befriended by classes
+/// with private fields.
+template <class T>
+struct Reflect;
 
 class Behaviour;
 class ConfigAsset;
@@ -116,7 +128,9 @@ private:
 
 namespace detail {
 std::string Demangle(const char* mangled);
-}
+/// "_anchorMin" -> "AnchorMin": the leading underscores dropped, the first letter upper-case.
+std::string PublicFieldName(std::string_view member);
+} // namespace detail
 
 } // namespace Engine
 
@@ -125,7 +139,23 @@ std::string Demangle(const char* mangled);
 
 /// Registers TYPE (derived from BASE) with its qualified C++ name; optional field declarations follow.
 #define ENGINE_REGISTER_TYPE(TYPE, BASE, ...)                                                                \
+    template <>                                                                                              \
+    struct Engine::Reflect<TYPE>                                                                             \
+    {                                                                                                        \
+        using Self = TYPE;                                                                                   \
+        static bool Register()                                                                               \
+        {                                                                                                    \
+            (::Engine::TypeRegistry::Register<TYPE, BASE>(#TYPE) __VA_ARGS__);                               \
+            return true;                                                                                     \
+        }                                                                                                    \
+    };                                                                                                       \
     namespace {                                                                                              \
-    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(engineTypeRegistered_, __LINE__) =                      \
-        (::Engine::TypeRegistry::Register<TYPE, BASE>(#TYPE) __VA_ARGS__, true);                             \
+    [[maybe_unused]] const bool ENGINE_DETAIL_CONCAT(engineTypeRegistered_,                                  \
+                                                     __LINE__) = ::Engine::Reflect<TYPE>::Register();        \
     }
+
+/// Inside ENGINE_REGISTER_TYPE: the field MEMBER of the registered type, read from data under that name.
+#define ENGINE_FIELD(MEMBER) .Field(#MEMBER, &Self::MEMBER)
+/// Inside ENGINE_REGISTER_TYPE: the private field MEMBER read from data under its public spelling
+/// (_anchorMin as "AnchorMin"), as the engine's own types store their fields.
+#define ENGINE_PUBLIC_FIELD(MEMBER) .Field(::Engine::detail::PublicFieldName(#MEMBER), &Self::MEMBER)

@@ -62,13 +62,8 @@ ColliderGeometry CapsuleCollider::Geometry() const
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(
-    Engine::Collider, Engine::Behaviour,
-    .Field("IsTrigger", &Engine::Collider::IsTrigger).Field("Center", &Engine::Collider::Center))
-ENGINE_REGISTER_TYPE(Engine::BoxCollider, Engine::Collider, .Field("Size", &Engine::BoxCollider::Size))
-ENGINE_REGISTER_TYPE(Engine::SphereCollider, Engine::Collider,
-                     .Field("Radius", &Engine::SphereCollider::Radius))
+ENGINE_REGISTER_TYPE(Engine::Collider, Engine::Behaviour, ENGINE_FIELD(IsTrigger) ENGINE_FIELD(Center))
+ENGINE_REGISTER_TYPE(Engine::BoxCollider, Engine::Collider, ENGINE_FIELD(Size))
+ENGINE_REGISTER_TYPE(Engine::SphereCollider, Engine::Collider, ENGINE_FIELD(Radius))
 ENGINE_REGISTER_TYPE(Engine::CapsuleCollider, Engine::Collider,
-                     .Field("Radius", &Engine::CapsuleCollider::Radius)
-                         .Field("Height", &Engine::CapsuleCollider::Height)
-                         .Field("Direction", &Engine::CapsuleCollider::Direction))
+                     ENGINE_FIELD(Radius) ENGINE_FIELD(Height) ENGINE_FIELD(Direction))

@@ -100,11 +100,6 @@ void Rigidbody::WakeUp()
 } // namespace Engine
 
 ENGINE_REGISTER_TYPE(Engine::Rigidbody, Engine::Behaviour,
-                     .Field("Mass", &Engine::Rigidbody::Mass)
-                         .Field("Drag", &Engine::Rigidbody::Drag)
-                         .Field("AngularDrag", &Engine::Rigidbody::AngularDrag)
-                         .Field("UseGravity", &Engine::Rigidbody::UseGravity)
-                         .Field("IsKinematic", &Engine::Rigidbody::IsKinematic)
-                         .Field("FreezeRotationX", &Engine::Rigidbody::FreezeRotationX)
-                         .Field("FreezeRotationY", &Engine::Rigidbody::FreezeRotationY)
-                         .Field("FreezeRotationZ", &Engine::Rigidbody::FreezeRotationZ))
+                     ENGINE_FIELD(Mass) ENGINE_FIELD(Drag) ENGINE_FIELD(AngularDrag) ENGINE_FIELD(UseGravity)
+                         ENGINE_FIELD(IsKinematic) ENGINE_FIELD(FreezeRotationX) ENGINE_FIELD(FreezeRotationY)
+                             ENGINE_FIELD(FreezeRotationZ))

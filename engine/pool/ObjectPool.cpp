@@ -143,9 +143,5 @@ std::size_t ObjectPool::SpawnedCount() const
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(
-    Engine::PoolPreload, void,
-    .Field("Template", &Engine::PoolPreload::Template).Field("Count", &Engine::PoolPreload::Count))
-ENGINE_REGISTER_TYPE(
-    Engine::ObjectPool, Engine::Behaviour,
-    .Field("PoolName", &Engine::ObjectPool::PoolName).Field("Preload", &Engine::ObjectPool::Preload))
+ENGINE_REGISTER_TYPE(Engine::PoolPreload, void, ENGINE_FIELD(Template) ENGINE_FIELD(Count))
+ENGINE_REGISTER_TYPE(Engine::ObjectPool, Engine::Behaviour, ENGINE_FIELD(PoolName) ENGINE_FIELD(Preload))

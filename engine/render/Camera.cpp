@@ -63,12 +63,7 @@ ENGINE_REGISTER_ENUM(Engine::CameraProjection, {{"Perspective", Engine::CameraPr
 ENGINE_REGISTER_ENUM(Engine::DepthTextureMode,
                      {{"None", Engine::DepthTextureMode::None}, {"Depth", Engine::DepthTextureMode::Depth}})
 ENGINE_REGISTER_TYPE(Engine::Camera, Engine::Behaviour,
-                     .Field("IsMain", &Engine::Camera::IsMain)
-                         .Field("Projection", &Engine::Camera::Projection)
-                         .Field("FieldOfView", &Engine::Camera::FieldOfView)
-                         .Field("OrthographicSize", &Engine::Camera::OrthographicSize)
-                         .Field("NearClip", &Engine::Camera::NearClip)
-                         .Field("FarClip", &Engine::Camera::FarClip)
-                         .Field("BackgroundTop", &Engine::Camera::BackgroundTop)
-                         .Field("BackgroundBottom", &Engine::Camera::BackgroundBottom)
-                         .Field("DepthMode", &Engine::Camera::DepthMode))
+                     ENGINE_FIELD(IsMain) ENGINE_FIELD(Projection) ENGINE_FIELD(FieldOfView)
+                         ENGINE_FIELD(OrthographicSize) ENGINE_FIELD(NearClip) ENGINE_FIELD(FarClip)
+                             ENGINE_FIELD(BackgroundTop) ENGINE_FIELD(BackgroundBottom)
+                                 ENGINE_FIELD(DepthMode))

@@ -6,12 +6,6 @@
 
 namespace Engine {
 
-/// The editor fields of Material, for its registration.
-struct MaterialFields
-{
-    static constexpr auto Colors = &Material::_colors;
-};
-
 bool Material::HasColor(std::string_view name) const
 {
     return _colors.find(name) != _colors.end();
@@ -42,6 +36,4 @@ void Material::SetColor(std::string_view name, const glm::vec4& rgba)
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(
-    Engine::Material, Engine::ConfigAsset,
-    .Field("Shader", &Engine::Material::Shader).Field("Colors", Engine::MaterialFields::Colors))
+ENGINE_REGISTER_TYPE(Engine::Material, Engine::ConfigAsset, ENGINE_FIELD(Shader) ENGINE_PUBLIC_FIELD(_colors))

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/core/ConfigAsset.h"
+#include "engine/core/Reflect.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -40,7 +41,8 @@ public:
     std::uint64_t Revision() const noexcept { return _revision; }
 
 private:
-    friend struct MaterialFields;
+    template <class>
+    friend struct ::Engine::Reflect;
     ColorMap _colors;
     std::uint64_t _revision = 0;
 };

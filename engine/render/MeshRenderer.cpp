@@ -29,13 +29,6 @@ std::string CheckPositive(MeshShape shape, const char* name, float value)
 
 } // namespace
 
-/// The private editor fields of MeshRenderer, for its registration.
-struct MeshRendererFields
-{
-    static constexpr auto Mesh = &MeshRenderer::_mesh;
-    static constexpr auto Material = &MeshRenderer::_material;
-};
-
 std::string MeshDescription::Problem() const
 {
     const auto first = [](std::initializer_list<std::string> problems) {
@@ -110,11 +103,7 @@ ENGINE_REGISTER_ENUM(Engine::MeshShape, {{"Box", Engine::MeshShape::Box},
                                          {"Sphere", Engine::MeshShape::Sphere},
                                          {"Quad", Engine::MeshShape::Quad}})
 ENGINE_REGISTER_TYPE(Engine::MeshDescription, void,
-                     .Field("Shape", &Engine::MeshDescription::Shape)
-                         .Field("Size", &Engine::MeshDescription::Size)
-                         .Field("Radius", &Engine::MeshDescription::Radius)
-                         .Field("TubeRadius", &Engine::MeshDescription::TubeRadius)
-                         .Field("Height", &Engine::MeshDescription::Height))
-ENGINE_REGISTER_TYPE(
-    Engine::MeshRenderer, Engine::Behaviour,
-    .Field("Mesh", Engine::MeshRendererFields::Mesh).Field("Material", Engine::MeshRendererFields::Material))
+                     ENGINE_FIELD(Shape) ENGINE_FIELD(Size) ENGINE_FIELD(Radius) ENGINE_FIELD(TubeRadius)
+                         ENGINE_FIELD(Height))
+ENGINE_REGISTER_TYPE(Engine::MeshRenderer, Engine::Behaviour,
+                     ENGINE_PUBLIC_FIELD(_mesh) ENGINE_PUBLIC_FIELD(_material))

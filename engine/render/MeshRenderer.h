@@ -26,6 +26,7 @@
 
 #include "engine/core/Behaviour.h"
 #include "engine/core/FieldCodec.h"
+#include "engine/core/Reflect.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderPose.h"
 
@@ -92,7 +93,8 @@ protected:
     void OnDisable() final;
 
 private:
-    friend struct MeshRendererFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     MeshDescription _mesh;
     const Material* _material = nullptr;

@@ -177,18 +177,8 @@ float ParticleSystem::SizeAt(float t) const noexcept
 } // namespace Engine
 
 ENGINE_REGISTER_TYPE(Engine::ParticleSystem, Engine::Behaviour,
-                     .Field("StartColor", &Engine::ParticleSystem::StartColor)
-                         .Field("BurstCount", &Engine::ParticleSystem::BurstCount)
-                         .Field("EmissionRate", &Engine::ParticleSystem::EmissionRate)
-                         .Field("Duration", &Engine::ParticleSystem::Duration)
-                         .Field("Looping", &Engine::ParticleSystem::Looping)
-                         .Field("Lifetime", &Engine::ParticleSystem::Lifetime)
-                         .Field("StartSpeed", &Engine::ParticleSystem::StartSpeed)
-                         .Field("SpeedVariation", &Engine::ParticleSystem::SpeedVariation)
-                         .Field("SpreadAngle", &Engine::ParticleSystem::SpreadAngle)
-                         .Field("Gravity", &Engine::ParticleSystem::Gravity)
-                         .Field("StartSize", &Engine::ParticleSystem::StartSize)
-                         .Field("EndSize", &Engine::ParticleSystem::EndSize)
-                         .Field("MaxParticles", &Engine::ParticleSystem::MaxParticles)
-                         .Field("PlayOnEnable", &Engine::ParticleSystem::PlayOnEnable)
-                         .Field("Seed", &Engine::ParticleSystem::Seed))
+                     ENGINE_FIELD(StartColor) ENGINE_FIELD(BurstCount) ENGINE_FIELD(EmissionRate)
+                         ENGINE_FIELD(Duration) ENGINE_FIELD(Looping) ENGINE_FIELD(Lifetime)
+                             ENGINE_FIELD(StartSpeed) ENGINE_FIELD(SpeedVariation) ENGINE_FIELD(SpreadAngle)
+                                 ENGINE_FIELD(Gravity) ENGINE_FIELD(StartSize) ENGINE_FIELD(EndSize)
+                                     ENGINE_FIELD(MaxParticles) ENGINE_FIELD(PlayOnEnable) ENGINE_FIELD(Seed))

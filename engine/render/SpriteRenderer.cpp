@@ -39,6 +39,4 @@ void SpriteRenderer::OnDisable()
 } // namespace Engine
 
 ENGINE_REGISTER_TYPE(Engine::SpriteRenderer, Engine::Behaviour,
-                     .Field("Color", &Engine::SpriteRenderer::Color)
-                         .Field("Size", &Engine::SpriteRenderer::Size)
-                         .Field("FaceCamera", &Engine::SpriteRenderer::FaceCamera))
+                     ENGINE_FIELD(Color) ENGINE_FIELD(Size) ENGINE_FIELD(FaceCamera))

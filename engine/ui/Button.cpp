@@ -134,12 +134,6 @@ void Button::OnPointerExit(const PointerEventData&)
     RefreshState();
 }
 
-/// The private editor fields of Button, for its registration.
-struct ButtonFields
-{
-    static constexpr auto Interactable = &Button::_interactable;
-};
-
 } // namespace Engine
 
 ENGINE_REGISTER_ENUM(Engine::SelectionState, {{"Normal", Engine::SelectionState::Normal},
@@ -150,13 +144,8 @@ ENGINE_REGISTER_ENUM(Engine::SelectionState, {{"Normal", Engine::SelectionState:
 ENGINE_REGISTER_ENUM(Engine::ButtonTransition, {{"None", Engine::ButtonTransition::None},
                                                 {"ColorTint", Engine::ButtonTransition::ColorTint}})
 ENGINE_REGISTER_TYPE(Engine::ButtonColors, void,
-                     .Field("Normal", &Engine::ButtonColors::Normal)
-                         .Field("Highlighted", &Engine::ButtonColors::Highlighted)
-                         .Field("Pressed", &Engine::ButtonColors::Pressed)
-                         .Field("Selected", &Engine::ButtonColors::Selected)
-                         .Field("Disabled", &Engine::ButtonColors::Disabled))
+                     ENGINE_FIELD(Normal) ENGINE_FIELD(Highlighted) ENGINE_FIELD(Pressed)
+                         ENGINE_FIELD(Selected) ENGINE_FIELD(Disabled))
 ENGINE_REGISTER_TYPE(Engine::Button, Engine::Behaviour,
-                     .Field("Interactable", Engine::ButtonFields::Interactable)
-                         .Field("Transition", &Engine::Button::Transition)
-                         .Field("Colors", &Engine::Button::Colors)
-                         .Field("TargetGraphic", &Engine::Button::TargetGraphic))
+                     ENGINE_PUBLIC_FIELD(_interactable) ENGINE_FIELD(Transition) ENGINE_FIELD(Colors)
+                         ENGINE_FIELD(TargetGraphic))

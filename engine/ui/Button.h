@@ -13,6 +13,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/EventChannel.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandlers.h"
@@ -87,7 +88,8 @@ protected:
     virtual void DoStateTransition(SelectionState state, bool instant);
 
 private:
-    friend struct ButtonFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     SelectionState Evaluate() const;
     void Transit(bool instant);

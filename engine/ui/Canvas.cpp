@@ -150,16 +150,9 @@ void Canvas::BuildDrawList(DrawList2D& list)
         detail::WalkCanvas(*canvas, visit);
 }
 
-/// The private editor fields of Canvas, for its registration.
-struct CanvasFields
-{
-    static constexpr auto SortingOrder = &Canvas::_sortingOrder;
-};
-
 } // namespace Engine
 
 ENGINE_REGISTER_ENUM(Engine::CanvasRenderMode,
                      {{"ScreenSpaceOverlay", Engine::CanvasRenderMode::ScreenSpaceOverlay}})
 ENGINE_REGISTER_TYPE(Engine::Canvas, Engine::Behaviour,
-                     .Field("RenderMode", &Engine::Canvas::RenderMode)
-                         .Field("SortingOrder", Engine::CanvasFields::SortingOrder))
+                     ENGINE_FIELD(RenderMode) ENGINE_PUBLIC_FIELD(_sortingOrder))

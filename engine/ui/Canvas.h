@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/RectTransform.h"
 
@@ -57,7 +58,8 @@ protected:
     void OnDisable() override;
 
 private:
-    friend struct CanvasFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     int _sortingOrder = 0;
     mutable detail::LayoutSpace _space;

@@ -69,17 +69,8 @@ void CanvasGroup::NotifyButtonsBelow()
     RefreshButtons(GetSceneObject());
 }
 
-/// The private editor fields of CanvasGroup, for its registration.
-struct CanvasGroupFields
-{
-    static constexpr auto Alpha = &CanvasGroup::_alpha;
-    static constexpr auto Interactable = &CanvasGroup::_interactable;
-    static constexpr auto BlocksRaycasts = &CanvasGroup::_blocksRaycasts;
-};
-
 } // namespace Engine
 
 ENGINE_REGISTER_TYPE(Engine::CanvasGroup, Engine::Behaviour,
-                     .Field("Alpha", Engine::CanvasGroupFields::Alpha)
-                         .Field("Interactable", Engine::CanvasGroupFields::Interactable)
-                         .Field("BlocksRaycasts", Engine::CanvasGroupFields::BlocksRaycasts))
+                     ENGINE_PUBLIC_FIELD(_alpha) ENGINE_PUBLIC_FIELD(_interactable)
+                         ENGINE_PUBLIC_FIELD(_blocksRaycasts))

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
 
 namespace Engine {
 
@@ -32,7 +33,8 @@ protected:
     void OnDisable() override;
 
 private:
-    friend struct CanvasGroupFields;
+    template <class>
+    friend struct ::Engine::Reflect;
     void NotifyButtonsBelow();
 
     float _alpha = 1.0f;

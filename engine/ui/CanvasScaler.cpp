@@ -27,7 +27,5 @@ ENGINE_REGISTER_ENUM(Engine::CanvasScaleMode,
                      {{"ConstantPixelSize", Engine::CanvasScaleMode::ConstantPixelSize},
                       {"ScaleWithScreenSize", Engine::CanvasScaleMode::ScaleWithScreenSize}})
 ENGINE_REGISTER_TYPE(Engine::CanvasScaler, Engine::Behaviour,
-                     .Field("ScaleMode", &Engine::CanvasScaler::ScaleMode)
-                         .Field("ScaleFactor", &Engine::CanvasScaler::ScaleFactor)
-                         .Field("ReferenceResolution", &Engine::CanvasScaler::ReferenceResolution)
-                         .Field("MatchWidthOrHeight", &Engine::CanvasScaler::MatchWidthOrHeight))
+                     ENGINE_FIELD(ScaleMode) ENGINE_FIELD(ScaleFactor) ENGINE_FIELD(ReferenceResolution)
+                         ENGINE_FIELD(MatchWidthOrHeight))

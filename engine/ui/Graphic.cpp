@@ -13,6 +13,4 @@ glm::vec4 Graphic::DrawColor(float groupAlpha) const noexcept
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(
-    Engine::Graphic, Engine::Behaviour,
-    .Field("Color", &Engine::Graphic::Color).Field("RaycastTarget", &Engine::Graphic::RaycastTarget))
+ENGINE_REGISTER_TYPE(Engine::Graphic, Engine::Behaviour, ENGINE_FIELD(Color) ENGINE_FIELD(RaycastTarget))

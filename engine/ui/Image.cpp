@@ -37,7 +37,5 @@ float RoundedImage::RadiusPixels(const GraphicDrawContext& context) const
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(Engine::Image, Engine::Graphic,
-                     .Field("UvMin", &Engine::Image::UvMin).Field("UvMax", &Engine::Image::UvMax))
-ENGINE_REGISTER_TYPE(Engine::RoundedImage, Engine::Image,
-                     .Field("CornerRadius", &Engine::RoundedImage::CornerRadius))
+ENGINE_REGISTER_TYPE(Engine::Image, Engine::Graphic, ENGINE_FIELD(UvMin) ENGINE_FIELD(UvMax))
+ENGINE_REGISTER_TYPE(Engine::RoundedImage, Engine::Image, ENGINE_FIELD(CornerRadius))

@@ -150,5 +150,4 @@ void PointerSurface::OnPointerRelease(const PointerEventData& e)
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(Engine::PointerSurface, Engine::Behaviour,
-                     .Field("DragThreshold", &Engine::PointerSurface::DragThreshold))
+ENGINE_REGISTER_TYPE(Engine::PointerSurface, Engine::Behaviour, ENGINE_FIELD(DragThreshold))

@@ -224,25 +224,11 @@ void RectTransform::Compute(const detail::LayoutSpace& space, bool drivenByCanva
     _childSpace.Version = detail::NextLayoutVersion();
 }
 
-/// The private editor fields of RectTransform, for its registration.
-struct RectTransformFields
-{
-    static constexpr auto AnchorMin = &RectTransform::_anchorMin;
-    static constexpr auto AnchorMax = &RectTransform::_anchorMax;
-    static constexpr auto Pivot = &RectTransform::_pivot;
-    static constexpr auto AnchoredPosition = &RectTransform::_anchoredPosition;
-    static constexpr auto SizeDelta = &RectTransform::_sizeDelta;
-    static constexpr auto OffsetMin = &RectTransform::_authoredOffsetMin;
-    static constexpr auto OffsetMax = &RectTransform::_authoredOffsetMax;
-};
-
 } // namespace Engine
 
 ENGINE_REGISTER_TYPE(Engine::RectTransform, Engine::Behaviour,
-                     .Field("AnchorMin", Engine::RectTransformFields::AnchorMin)
-                         .Field("AnchorMax", Engine::RectTransformFields::AnchorMax)
-                         .Field("Pivot", Engine::RectTransformFields::Pivot)
-                         .Field("AnchoredPosition", Engine::RectTransformFields::AnchoredPosition)
-                         .Field("SizeDelta", Engine::RectTransformFields::SizeDelta)
-                         .Field("OffsetMin", Engine::RectTransformFields::OffsetMin)
-                         .Field("OffsetMax", Engine::RectTransformFields::OffsetMax))
+                     ENGINE_PUBLIC_FIELD(_anchorMin) ENGINE_PUBLIC_FIELD(_anchorMax)
+                         ENGINE_PUBLIC_FIELD(_pivot) ENGINE_PUBLIC_FIELD(_anchoredPosition)
+                             ENGINE_PUBLIC_FIELD(_sizeDelta)
+                                 .Field("OffsetMin", &Self::_authoredOffsetMin)
+                                 .Field("OffsetMax", &Self::_authoredOffsetMax))

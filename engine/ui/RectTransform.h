@@ -22,6 +22,7 @@
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/Reflect.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -135,7 +136,8 @@ public:
     static detail::LayoutSpace SpaceFor(const SceneObject& object, bool& drivenByCanvas);
 
 private:
-    friend struct RectTransformFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     const detail::RectLayout& EnsureLayout() const;
     void Compute(const detail::LayoutSpace& space, bool drivenByCanvas);

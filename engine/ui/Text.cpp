@@ -256,18 +256,6 @@ void Text::Draw(DrawList2D& list, const GraphicDrawContext& context)
                      q.UvMax);
 }
 
-/// The private editor fields of Text, for its registration.
-struct TextFields
-{
-    static constexpr auto Content = &Text::_text;
-    static constexpr auto FontSize = &Text::_fontSize;
-    static constexpr auto Bold = &Text::_bold;
-    static constexpr auto Alignment = &Text::_alignment;
-    static constexpr auto Wrap = &Text::_wrap;
-    static constexpr auto LineSpacing = &Text::_lineSpacing;
-    static constexpr auto Font = &Text::_fontPath;
-};
-
 } // namespace Engine
 
 ENGINE_REGISTER_ENUM(Engine::TextAlignment, {{"UpperLeft", Engine::TextAlignment::UpperLeft},
@@ -280,10 +268,7 @@ ENGINE_REGISTER_ENUM(Engine::TextAlignment, {{"UpperLeft", Engine::TextAlignment
                                              {"LowerCenter", Engine::TextAlignment::LowerCenter},
                                              {"LowerRight", Engine::TextAlignment::LowerRight}})
 ENGINE_REGISTER_TYPE(Engine::Text, Engine::Graphic,
-                     .Field("Text", Engine::TextFields::Content)
-                         .Field("FontSize", Engine::TextFields::FontSize)
-                         .Field("Bold", Engine::TextFields::Bold)
-                         .Field("Alignment", Engine::TextFields::Alignment)
-                         .Field("Wrap", Engine::TextFields::Wrap)
-                         .Field("LineSpacing", Engine::TextFields::LineSpacing)
-                         .Field("Font", Engine::TextFields::Font))
+                     ENGINE_PUBLIC_FIELD(_text) ENGINE_PUBLIC_FIELD(_fontSize) ENGINE_PUBLIC_FIELD(_bold)
+                         ENGINE_PUBLIC_FIELD(_alignment) ENGINE_PUBLIC_FIELD(_wrap)
+                             ENGINE_PUBLIC_FIELD(_lineSpacing)
+                                 .Field("Font", &Self::_fontPath))

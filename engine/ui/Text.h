@@ -8,6 +8,7 @@
 // change, and reused otherwise, so a steady label allocates nothing per frame.
 #pragma once
 
+#include "engine/core/Reflect.h"
 #include "engine/ui/FontAtlas.h"
 #include "engine/ui/Graphic.h"
 
@@ -63,7 +64,8 @@ public:
     void Draw(DrawList2D& list, const GraphicDrawContext& context) override;
 
 private:
-    friend struct TextFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     struct Quad
     {

@@ -234,37 +234,16 @@ void PIButton::DoStateTransition(Engine::SelectionState state, bool)
     }
 }
 
-/// The private editor fields of PIButton, for its registration.
-struct PIButtonFields
-{
-    static constexpr auto ButtonColor = &PIButton::_buttonColor;
-    static constexpr auto NotInteractableColor = &PIButton::_notInteractableColor;
-    static constexpr auto ButtonRoundness = &PIButton::_buttonRoundness;
-    static constexpr auto ShadowHeight = &PIButton::_shadowHeight;
-    static constexpr auto ShadowDarkeningAmount = &PIButton::_shadowDarkeningAmount;
-    static constexpr auto ShadowType = &PIButton::_shadowType;
-    static constexpr auto InteractableShadowColor = &PIButton::_interactableShadowColor;
-    static constexpr auto NotInteractableShadowColor = &PIButton::_notInteractableShadowColor;
-    static constexpr auto OnPressScaleDown = &PIButton::_onPressScaleDown;
-    static constexpr auto PressAnimationDuration = &PIButton::_pressAnimationDuration;
-};
-
 } // namespace Vantor::Utilities
 
 ENGINE_REGISTER_ENUM(Vantor::Utilities::PIButton::TypeOfShadow,
                      {{"Darkening", Vantor::Utilities::PIButton::TypeOfShadow::Darkening},
                       {"CustomColor", Vantor::Utilities::PIButton::TypeOfShadow::CustomColor}})
-ENGINE_REGISTER_TYPE(
-    Vantor::Utilities::PIButton, Engine::Button,
-    .Field("_buttonColor", Vantor::Utilities::PIButtonFields::ButtonColor)
-        .Field("_notInteractableColor", Vantor::Utilities::PIButtonFields::NotInteractableColor)
-        .Field("_buttonRoundness", Vantor::Utilities::PIButtonFields::ButtonRoundness)
-        .Field("_shadowHeight", Vantor::Utilities::PIButtonFields::ShadowHeight)
-        .Field("_shadowDarkeningAmount", Vantor::Utilities::PIButtonFields::ShadowDarkeningAmount)
-        .Field("_shadowType", Vantor::Utilities::PIButtonFields::ShadowType)
-        .Field("_interactableShadowColor", Vantor::Utilities::PIButtonFields::InteractableShadowColor)
-        .Field("_notInteractableShadowColor", Vantor::Utilities::PIButtonFields::NotInteractableShadowColor)
-        .Field("_onPressScaleDown", Vantor::Utilities::PIButtonFields::OnPressScaleDown)
-        .Field("_pressAnimationDuration", Vantor::Utilities::PIButtonFields::PressAnimationDuration)
-        .Field("MainPartPI", &Vantor::Utilities::PIButton::MainPartPI)
-        .Field("ShadowPartPI", &Vantor::Utilities::PIButton::ShadowPartPI))
+ENGINE_REGISTER_TYPE(Vantor::Utilities::PIButton, Engine::Button,
+                     ENGINE_FIELD(_buttonColor) ENGINE_FIELD(_notInteractableColor)
+                         ENGINE_FIELD(_buttonRoundness) ENGINE_FIELD(_shadowHeight)
+                             ENGINE_FIELD(_shadowDarkeningAmount) ENGINE_FIELD(_shadowType)
+                                 ENGINE_FIELD(_interactableShadowColor)
+                                     ENGINE_FIELD(_notInteractableShadowColor) ENGINE_FIELD(_onPressScaleDown)
+                                         ENGINE_FIELD(_pressAnimationDuration) ENGINE_FIELD(MainPartPI)
+                                             ENGINE_FIELD(ShadowPartPI))

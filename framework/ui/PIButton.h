@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/async/FrameRoutine.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/ui/Button.h"
@@ -76,7 +77,8 @@ protected:
     void DoStateTransition(Engine::SelectionState state, bool instant) override;
 
 private:
-    friend struct PIButtonFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     /// Sets `field` to `value` and refreshes the look, unless it already holds it.
     template <class T>

@@ -57,8 +57,5 @@ void UIConfig::Validate()
 
 } // namespace Vantor::Core::UI
 
-ENGINE_REGISTER_TYPE(Vantor::Core::UI::UIEntityData, void,
-                     .Field("Template", &Vantor::Core::UI::UIEntityData::Template)
-                         .Field("LoadAtStartUp", &Vantor::Core::UI::UIEntityData::LoadAtStartUp))
-ENGINE_REGISTER_TYPE(Vantor::Core::UI::UIConfig, Engine::ConfigAsset,
-                     .Field("UIEntities", &Vantor::Core::UI::UIConfig::UIEntities))
+ENGINE_REGISTER_TYPE(Vantor::Core::UI::UIEntityData, void, ENGINE_FIELD(Template) ENGINE_FIELD(LoadAtStartUp))
+ENGINE_REGISTER_TYPE(Vantor::Core::UI::UIConfig, Engine::ConfigAsset, ENGINE_FIELD(UIEntities))

@@ -291,18 +291,8 @@ void UIManager::LogError(const std::string& message) const
     Engine::Log::Error("[UIManager]: " + message);
 }
 
-struct UIManagerFields
-{
-    static constexpr auto UiConfig = &UIManager::_uiConfig;
-    static constexpr auto StartFaded = &UIManager::_startFaded;
-    static constexpr auto StartFadeColor = &UIManager::_startFadeColor;
-    static constexpr auto LogEnabled = &UIManager::_logEnabled;
-};
-
 } // namespace Vantor::Core::UI::Manager
 
 ENGINE_REGISTER_TYPE(Vantor::Core::UI::Manager::UIManager, Engine::Behaviour,
-                     .Field("_uiConfig", Vantor::Core::UI::Manager::UIManagerFields::UiConfig)
-                         .Field("_startFaded", Vantor::Core::UI::Manager::UIManagerFields::StartFaded)
-                         .Field("_startFadeColor", Vantor::Core::UI::Manager::UIManagerFields::StartFadeColor)
-                         .Field("_logEnabled", Vantor::Core::UI::Manager::UIManagerFields::LogEnabled))
+                     ENGINE_FIELD(_uiConfig) ENGINE_FIELD(_startFaded) ENGINE_FIELD(_startFadeColor)
+                         ENGINE_FIELD(_logEnabled))

@@ -26,6 +26,7 @@
 #include "engine/async/AsyncTask.h"
 #include "engine/async/FrameRoutine.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
@@ -157,7 +158,8 @@ public:
     void LogError(const std::string& message) const;
 
 protected:
-    friend struct UIManagerFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     /// The layers under the canvas and the entity kind each holds, in drawing order. Default: "Windows"
     /// (UIWindow), "WindowDependentPanels", "SelfDependentPanels", "PopUpPanels" (the three panel kinds).

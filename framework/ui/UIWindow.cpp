@@ -17,11 +17,6 @@ Engine::AsyncTask<> UIWindow::Close(bool withAnimation)
         co_await _uiManager->CloseWindow(this, withAnimation);
 }
 
-struct UIWindowFields
-{
-    static constexpr auto AccompanyingPanels = &UIWindow::_accompanyingPanels;
-};
-
 } // namespace Vantor::Core::UI
 
 /// A panel class is written as its registered name, which must name a UIPanel class.
@@ -44,4 +39,4 @@ struct Engine::FieldCodec<Vantor::Core::UI::UIPanelClass>
 };
 
 ENGINE_REGISTER_TYPE(Vantor::Core::UI::UIWindow, Vantor::Core::UI::UIEntity,
-                     .Field("_accompanyingPanels", Vantor::Core::UI::UIWindowFields::AccompanyingPanels))
+                     ENGINE_FIELD(_accompanyingPanels))

@@ -7,6 +7,7 @@
 // (a registered class deriving from Vantor::Core::UI::UIPanel, by qualified or unique simple name).
 #pragma once
 
+#include "engine/core/Reflect.h"
 #include "framework/ui/UIPanel.h"
 
 #include <typeindex>
@@ -42,7 +43,8 @@ public:
     Engine::AsyncTask<> Close(bool withAnimation);
 
 protected:
-    friend struct UIWindowFields;
+    template <class>
+    friend struct ::Engine::Reflect;
     std::vector<UIPanelClass> _accompanyingPanels;
 };
 

@@ -10,12 +10,6 @@
 
 namespace Twirlo::AppCore {
 
-/// The editor fields of AppLoader, for its registration.
-struct AppLoaderFields
-{
-    static constexpr auto LoadingText = &AppLoader::_loadingText;
-};
-
 namespace {
 
 /// One tick of the delay clock: resumes on a later frame.
@@ -75,5 +69,4 @@ Engine::FrameRoutine AppLoader::FadeAlpha(float to, double duration)
 
 } // namespace Twirlo::AppCore
 
-ENGINE_REGISTER_TYPE(Twirlo::AppCore::AppLoader, Engine::Behaviour,
-                     .Field("_loadingText", Twirlo::AppCore::AppLoaderFields::LoadingText))
+ENGINE_REGISTER_TYPE(Twirlo::AppCore::AppLoader, Engine::Behaviour, ENGINE_FIELD(_loadingText))

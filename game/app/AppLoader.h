@@ -14,6 +14,7 @@
 #include "engine/async/Cancellation.h"
 #include "engine/async/FrameRoutine.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
@@ -43,7 +44,8 @@ protected:
     void OnDestroy() override { _lifetime.Cancel(); }
 
 private:
-    friend struct AppLoaderFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Engine::AsyncTask<> Load();
     /// Moves the group's alpha to `to` over `duration` seconds, easing out (fast first, then slowing).

@@ -7,6 +7,7 @@
 // false shows the menu without a level. False until an AppParameters has been created.
 #pragma once
 
+#include "engine/core/Reflect.h"
 #include "framework/base/MBWithLog.h"
 
 namespace Twirlo::AppCore {
@@ -20,7 +21,8 @@ protected:
     void OnCreate() override { _processLoadLevelInMenu = _loadLevelInMenu; }
 
 private:
-    friend struct AppParametersFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     bool _loadLevelInMenu = false;
     static inline bool _processLoadLevelInMenu = false;

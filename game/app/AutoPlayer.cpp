@@ -170,5 +170,4 @@ void AutoPlayer::Release()
 
 } // namespace Twirlo::App
 
-ENGINE_REGISTER_TYPE(Twirlo::App::AutoPlayer, Engine::Behaviour,
-                     .Field("MaxHold", &Twirlo::App::AutoPlayer::MaxHold))
+ENGINE_REGISTER_TYPE(Twirlo::App::AutoPlayer, Engine::Behaviour, ENGINE_FIELD(MaxHold))

@@ -2,5 +2,4 @@
 
 #include "engine/core/TypeRegistration.h"
 
-ENGINE_REGISTER_TYPE(Twirlo::DataContainers::LevelData, Engine::Behaviour,
-                     .Field("Player", &Twirlo::DataContainers::LevelData::Player))
+ENGINE_REGISTER_TYPE(Twirlo::DataContainers::LevelData, Engine::Behaviour, ENGINE_FIELD(Player))

@@ -15,13 +15,6 @@ namespace Twirlo::AppManagers {
 
 using Vantor::Core::ManagersCore::Managers;
 
-/// The editor fields of MCamera, for its registration.
-struct MCameraFields
-{
-    static constexpr auto MainCamera = &MCamera::_mainCamera;
-    static constexpr auto ApplyReferenceOrthographicSize = &MCamera::_applyReferenceOrthographicSize;
-};
-
 namespace {
 
 constexpr float ReferenceWidth = 1080.0f;
@@ -137,10 +130,6 @@ void MCamera::EndFollow()
 
 } // namespace Twirlo::AppManagers
 
-using Twirlo::AppManagers::MCameraFields;
-
 ENGINE_REGISTER_TYPE(Twirlo::AppManagers::MCamera, Engine::Behaviour,
-                     .Field("SmoothTime", &Twirlo::AppManagers::MCamera::SmoothTime)
-                         .Field("_mainCamera", MCameraFields::MainCamera)
-                         .Field("_applyReferenceOrthographicSize",
-                                MCameraFields::ApplyReferenceOrthographicSize))
+                     ENGINE_FIELD(SmoothTime) ENGINE_FIELD(_mainCamera)
+                         ENGINE_FIELD(_applyReferenceOrthographicSize))

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/core/SceneObject.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/render/Camera.h"
@@ -58,7 +59,8 @@ protected:
     Engine::AsyncTask<> ManagerInitialization() override;
 
 private:
-    friend struct MCameraFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Engine::AsyncTask<> FollowSetUp(Engine::Handle<Engine::SceneObject> target);
     void FollowStep();

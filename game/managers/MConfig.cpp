@@ -4,15 +4,6 @@
 
 namespace Twirlo::AppManagers {
 
-/// The editor fields of MConfig, for its registration.
-struct MConfigFields
-{
-    static constexpr auto Dev = &MConfig::_devConfig;
-    static constexpr auto Core = &MConfig::_coreConfig;
-    static constexpr auto Levels = &MConfig::_levelsConfig;
-    static constexpr auto Curves = &MConfig::_curvesConfig;
-};
-
 Engine::AsyncTask<> MConfig::ManagerInitialization()
 {
     bool missing = false;
@@ -41,10 +32,6 @@ Engine::AsyncTask<> MConfig::ManagerInitialization()
 
 } // namespace Twirlo::AppManagers
 
-using Twirlo::AppManagers::MConfigFields;
-
 ENGINE_REGISTER_TYPE(Twirlo::AppManagers::MConfig, Engine::Behaviour,
-                     .Field("_devConfig", MConfigFields::Dev)
-                         .Field("_coreConfig", MConfigFields::Core)
-                         .Field("_levelsConfig", MConfigFields::Levels)
-                         .Field("_curvesConfig", MConfigFields::Curves))
+                     ENGINE_FIELD(_devConfig) ENGINE_FIELD(_coreConfig) ENGINE_FIELD(_levelsConfig)
+                         ENGINE_FIELD(_curvesConfig))

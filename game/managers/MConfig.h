@@ -9,6 +9,7 @@
 // is, it gives up registration, so the manager never becomes resolvable. The curves config is optional.
 #pragma once
 
+#include "engine/core/Reflect.h"
 #include "framework/core/managers/Manager.h"
 #include "game/managers/configs/CoreConfig.h"
 #include "game/managers/configs/CurvesConfig.h"
@@ -31,7 +32,8 @@ protected:
     Engine::AsyncTask<> ManagerInitialization() override;
 
 private:
-    friend struct MConfigFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Configs::DevConfig* _devConfig = nullptr;
     const Configs::CoreConfig* _coreConfig = nullptr;

@@ -14,14 +14,6 @@ namespace Twirlo::AppManagers {
 using Vantor::Core::ManagersCore::Managers;
 using Vantor::Core::UI::Manager::UIManager;
 
-/// The editor fields of MSound, for its registration.
-struct MSoundFields
-{
-    static constexpr auto Config = &MSound::_soundsConfig;
-    static constexpr auto MusicSource = &MSound::_musicSource;
-    static constexpr auto SoundSource = &MSound::_soundSource;
-};
-
 namespace {
 
 constexpr const char* Tag = "[SoundManager]: ";
@@ -163,9 +155,5 @@ void MSound::SetMuted(bool muted)
 
 } // namespace Twirlo::AppManagers
 
-using Twirlo::AppManagers::MSoundFields;
-
 ENGINE_REGISTER_TYPE(Twirlo::AppManagers::MSound, Engine::Behaviour,
-                     .Field("_soundsConfig", MSoundFields::Config)
-                         .Field("_musicSource", MSoundFields::MusicSource)
-                         .Field("_soundSource", MSoundFields::SoundSource))
+                     ENGINE_FIELD(_soundsConfig) ENGINE_FIELD(_musicSource) ENGINE_FIELD(_soundSource))

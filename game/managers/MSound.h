@@ -16,6 +16,7 @@
 
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/ObservableValue.h"
 #include "framework/core/managers/Manager.h"
 #include "game/managers/configs/SoundsConfig.h"
@@ -45,7 +46,8 @@ protected:
     Engine::AsyncTask<> ManagerInitialization() override;
 
 private:
-    friend struct MSoundFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     void PlaySoundImplementation(SoundTypes type);
     void PlaySoundImplementation(const Engine::AudioClip& clip, float volume);

@@ -15,13 +15,6 @@ namespace Twirlo::AppManagers {
 
 using Vantor::Core::ManagersCore::Managers;
 
-/// The editor fields of MVibrations, for its registration.
-struct MVibrationsFields
-{
-    static constexpr auto Config = &MVibrations::_vibrationsConfig;
-    static constexpr auto EnableLog = &MVibrations::_enableLog;
-};
-
 namespace {
 
 std::string NameOf(VibrationsTypes type)
@@ -90,8 +83,5 @@ void Vibrations::PlayVibration(VibrationsTypes type)
 
 } // namespace Twirlo::AppManagers
 
-using Twirlo::AppManagers::MVibrationsFields;
-
-ENGINE_REGISTER_TYPE(
-    Twirlo::AppManagers::MVibrations, Engine::Behaviour,
-    .Field("_vibrationsConfig", MVibrationsFields::Config).Field("_enableLog", MVibrationsFields::EnableLog))
+ENGINE_REGISTER_TYPE(Twirlo::AppManagers::MVibrations, Engine::Behaviour,
+                     ENGINE_FIELD(_vibrationsConfig) ENGINE_FIELD(_enableLog))

@@ -13,6 +13,7 @@
 // and gives up registration. Vibrations::PlayVibration reaches the registered manager from anywhere.
 #pragma once
 
+#include "engine/core/Reflect.h"
 #include "engine/reactive/ObservableValue.h"
 #include "framework/core/managers/Manager.h"
 #include "game/managers/configs/VibrationsConfig.h"
@@ -40,7 +41,8 @@ protected:
     void OnManagerDisable() override {}
 
 private:
-    friend struct MVibrationsFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     void PlayVibrationImplementation(VibrationsTypes type);
     /// Asks the platform for `durationMs` milliseconds at `strength` of MaxStrength.

@@ -32,5 +32,4 @@ void UIElementCameraAnchor::Place()
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIElementCameraAnchor, Engine::Behaviour,
-                     .Field("ViewportPoint", &Twirlo::UI::UIElementCameraAnchor::ViewportPoint)
-                         .Field("Distance", &Twirlo::UI::UIElementCameraAnchor::Distance))
+                     ENGINE_FIELD(ViewportPoint) ENGINE_FIELD(Distance))

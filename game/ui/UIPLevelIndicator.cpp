@@ -31,13 +31,7 @@ Engine::AsyncTask<> UIPLevelIndicator::BindLevel()
         .AddTo(ShowtimeDisposables);
 }
 
-/// The private editor fields of UIPLevelIndicator, for its registration.
-struct UIPLevelIndicatorFields
-{
-    static constexpr auto CurrentLevelText = &UIPLevelIndicator::_currentLevelText;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPLevelIndicator, Vantor::Core::UI::UIWindowDependentPanel,
-                     .Field("_currentLevelText", Twirlo::UI::UIPLevelIndicatorFields::CurrentLevelText))
+                     ENGINE_FIELD(_currentLevelText))

@@ -6,6 +6,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/ui/Text.h"
 #include "framework/ui/UIPanel.h"
 
@@ -17,7 +18,8 @@ protected:
     void OnShowBegin() override;
 
 private:
-    friend struct UIPLevelIndicatorFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Engine::AsyncTask<> BindLevel();
 

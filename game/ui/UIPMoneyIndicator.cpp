@@ -31,13 +31,7 @@ Engine::AsyncTask<> UIPMoneyIndicator::BindMoney()
         .AddTo(ShowtimeDisposables);
 }
 
-/// The private editor fields of UIPMoneyIndicator, for its registration.
-struct UIPMoneyIndicatorFields
-{
-    static constexpr auto CurrentMoneyText = &UIPMoneyIndicator::_currentMoneyText;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPMoneyIndicator, Vantor::Core::UI::UIWindowDependentPanel,
-                     .Field("_currentMoneyText", Twirlo::UI::UIPMoneyIndicatorFields::CurrentMoneyText))
+                     ENGINE_FIELD(_currentMoneyText))

@@ -15,17 +15,7 @@ Engine::AsyncTask<> UIPRoundProgress::OnCreation()
     _game = co_await Managers::ResolveAsync<AppManagers::MGame>();
 }
 
-/// The private editor fields of UIPRoundProgress, for its registration.
-struct UIPRoundProgressFields
-{
-    static constexpr auto WithText = &UIPRoundProgress::_withText;
-    static constexpr auto FillImage = &UIPRoundProgress::_fillImage;
-    static constexpr auto ProgressText = &UIPRoundProgress::_progressText;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPRoundProgress, Vantor::Core::UI::UIWindowDependentPanel,
-                     .Field("_withText", Twirlo::UI::UIPRoundProgressFields::WithText)
-                         .Field("_fillImage", Twirlo::UI::UIPRoundProgressFields::FillImage)
-                         .Field("_progressText", Twirlo::UI::UIPRoundProgressFields::ProgressText))
+                     ENGINE_FIELD(_withText) ENGINE_FIELD(_fillImage) ENGINE_FIELD(_progressText))

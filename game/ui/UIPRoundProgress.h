@@ -7,6 +7,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "framework/ui/UIPanel.h"
@@ -23,7 +24,8 @@ protected:
     Engine::AsyncTask<> OnCreation() override;
 
 private:
-    friend struct UIPRoundProgressFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     bool _withText = true;
     Engine::Handle<Engine::Image> _fillImage;

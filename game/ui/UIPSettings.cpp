@@ -81,29 +81,10 @@ void UIPSettings::PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enab
         image->Color = enabled ? _enabledIconColor : _disabledIconColor;
 }
 
-/// The private editor fields of UIPSettings, for its registration.
-struct UIPSettingsFields
-{
-    static constexpr auto SettingsButton = &UIPSettings::_settingsButton;
-    static constexpr auto OpenedPart = &UIPSettings::_openedPart;
-    static constexpr auto SoundButton = &UIPSettings::_soundButton;
-    static constexpr auto SoundIcon = &UIPSettings::_soundIcon;
-    static constexpr auto VibrationButton = &UIPSettings::_vibrationButton;
-    static constexpr auto VibrationIcon = &UIPSettings::_vibrationIcon;
-    static constexpr auto RateUsButton = &UIPSettings::_rateUsButton;
-    static constexpr auto EnabledIconColor = &UIPSettings::_enabledIconColor;
-    static constexpr auto DisabledIconColor = &UIPSettings::_disabledIconColor;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPSettings, Vantor::Core::UI::UIWindowDependentPanel,
-                     .Field("_settingsButton", Twirlo::UI::UIPSettingsFields::SettingsButton)
-                         .Field("_openedPart", Twirlo::UI::UIPSettingsFields::OpenedPart)
-                         .Field("_soundButton", Twirlo::UI::UIPSettingsFields::SoundButton)
-                         .Field("_soundIcon", Twirlo::UI::UIPSettingsFields::SoundIcon)
-                         .Field("_vibrationButton", Twirlo::UI::UIPSettingsFields::VibrationButton)
-                         .Field("_vibrationIcon", Twirlo::UI::UIPSettingsFields::VibrationIcon)
-                         .Field("_rateUsButton", Twirlo::UI::UIPSettingsFields::RateUsButton)
-                         .Field("_enabledIconColor", Twirlo::UI::UIPSettingsFields::EnabledIconColor)
-                         .Field("_disabledIconColor", Twirlo::UI::UIPSettingsFields::DisabledIconColor))
+                     ENGINE_FIELD(_settingsButton) ENGINE_FIELD(_openedPart) ENGINE_FIELD(_soundButton)
+                         ENGINE_FIELD(_soundIcon) ENGINE_FIELD(_vibrationButton) ENGINE_FIELD(_vibrationIcon)
+                             ENGINE_FIELD(_rateUsButton) ENGINE_FIELD(_enabledIconColor)
+                                 ENGINE_FIELD(_disabledIconColor))

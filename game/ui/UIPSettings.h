@@ -17,6 +17,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -42,7 +43,8 @@ protected:
     void OnShowEnd() override;
 
 private:
-    friend struct UIPSettingsFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     /// Colours `icon` for a setting that is `enabled`.
     void PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enabled) const;

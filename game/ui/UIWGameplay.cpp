@@ -115,29 +115,10 @@ void UIWGameplay::SetFingerAlpha(float alpha)
         finger->Color.w = alpha;
 }
 
-/// The private editor fields of UIWGameplay, for its registration.
-struct UIWGameplayFields
-{
-    static constexpr auto TutorialPart = &UIWGameplay::_tutorialPart;
-    static constexpr auto FingerTransform = &UIWGameplay::_fingerTransform;
-    static constexpr auto FingerImage = &UIWGameplay::_fingerImage;
-    static constexpr auto FingerPushedScale = &UIWGameplay::_fingerPushedScale;
-    static constexpr auto FingerFadeDuration = &UIWGameplay::_fingerFadeDuration;
-    static constexpr auto FingerPushedTime = &UIWGameplay::_fingerPushedTime;
-    static constexpr auto FingerScaleDownDuration = &UIWGameplay::_fingerScaleDownDuration;
-    static constexpr auto FingerScaleUpDuration = &UIWGameplay::_fingerScaleUpDuration;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIWGameplay, Vantor::Core::UI::UIWindow,
-                     .Field("_tutorialPart", Twirlo::UI::UIWGameplayFields::TutorialPart)
-                         .Field("_fingerTransform", Twirlo::UI::UIWGameplayFields::FingerTransform)
-                         .Field("_fingerImage", Twirlo::UI::UIWGameplayFields::FingerImage)
-                         .Field("_fingerPushedScale", Twirlo::UI::UIWGameplayFields::FingerPushedScale)
-                         .Field("_fingerFadeDuration", Twirlo::UI::UIWGameplayFields::FingerFadeDuration)
-                         .Field("_fingerPushedTime", Twirlo::UI::UIWGameplayFields::FingerPushedTime)
-                         .Field("_fingerScaleDownDuration",
-                                Twirlo::UI::UIWGameplayFields::FingerScaleDownDuration)
-                         .Field("_fingerScaleUpDuration",
-                                Twirlo::UI::UIWGameplayFields::FingerScaleUpDuration))
+                     ENGINE_FIELD(_tutorialPart) ENGINE_FIELD(_fingerTransform) ENGINE_FIELD(_fingerImage)
+                         ENGINE_FIELD(_fingerPushedScale) ENGINE_FIELD(_fingerFadeDuration)
+                             ENGINE_FIELD(_fingerPushedTime) ENGINE_FIELD(_fingerScaleDownDuration)
+                                 ENGINE_FIELD(_fingerScaleUpDuration))

@@ -13,6 +13,7 @@
 #include "engine/async/AsyncTask.h"
 #include "engine/async/FrameRoutine.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
@@ -45,7 +46,8 @@ protected:
     Engine::AsyncTask<> OnCreation() override;
 
 private:
-    friend struct UIWGameplayFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     /// One cycle after another until the bag holding it is cleared.
     Engine::FrameRoutine HintLoop();

@@ -42,13 +42,6 @@ Engine::AsyncTask<> UIWMain::LaunchRound()
     co_await game->LaunchRound();
 }
 
-/// The private editor fields of UIWMain, for its registration.
-struct UIWMainFields
-{
-    static constexpr auto PlayButton = &UIWMain::_playButton;
-};
-
 } // namespace Twirlo::UI
 
-ENGINE_REGISTER_TYPE(Twirlo::UI::UIWMain, Vantor::Core::UI::UIWindow,
-                     .Field("_playButton", Twirlo::UI::UIWMainFields::PlayButton))
+ENGINE_REGISTER_TYPE(Twirlo::UI::UIWMain, Vantor::Core::UI::UIWindow, ENGINE_FIELD(_playButton))

@@ -10,6 +10,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/ui/Button.h"
 #include "framework/ui/UIWindow.h"
 
@@ -30,7 +31,8 @@ protected:
     void OnShowEnd() override;
 
 private:
-    friend struct UIWMainFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Engine::Handle<Engine::Button> _playButton;
     Engine::Handle<AppManagers::MGame> _game;

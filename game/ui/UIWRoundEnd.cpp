@@ -106,31 +106,10 @@ void UIWRoundEnd::OnHideEnd()
         data->LevelIndicator = data->LevelIndicator.Value() + 1;
 }
 
-/// The private editor fields of UIWRoundEnd, for its registration.
-struct UIWRoundEndFields
-{
-    static constexpr auto WinVariant = &UIWRoundEnd::_winVariant;
-    static constexpr auto WithAdsWinPart = &UIWRoundEnd::_withAdsWinPart;
-    static constexpr auto WithoutAdsWinPart = &UIWRoundEnd::_withoutAdsWinPart;
-    static constexpr auto LoseVariant = &UIWRoundEnd::_loseVariant;
-    static constexpr auto ContinueButton = &UIWRoundEnd::_continueButton;
-    static constexpr auto RestartButton = &UIWRoundEnd::_restartButton;
-    static constexpr auto NoThanksButton = &UIWRoundEnd::_noThanksButton;
-    static constexpr auto RewardText = &UIWRoundEnd::_rewardText;
-    static constexpr auto MultiplierText = &UIWRoundEnd::_multiplierText;
-    static constexpr auto WinFXs = &UIWRoundEnd::_winFXs;
-};
-
 } // namespace Twirlo::UI
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIWRoundEnd, Vantor::Core::UI::UIWindow,
-                     .Field("_winVariant", Twirlo::UI::UIWRoundEndFields::WinVariant)
-                         .Field("_withAdsWinPart", Twirlo::UI::UIWRoundEndFields::WithAdsWinPart)
-                         .Field("_withoutAdsWinPart", Twirlo::UI::UIWRoundEndFields::WithoutAdsWinPart)
-                         .Field("_loseVariant", Twirlo::UI::UIWRoundEndFields::LoseVariant)
-                         .Field("_continueButton", Twirlo::UI::UIWRoundEndFields::ContinueButton)
-                         .Field("_restartButton", Twirlo::UI::UIWRoundEndFields::RestartButton)
-                         .Field("_noThanksButton", Twirlo::UI::UIWRoundEndFields::NoThanksButton)
-                         .Field("_rewardText", Twirlo::UI::UIWRoundEndFields::RewardText)
-                         .Field("_multiplierText", Twirlo::UI::UIWRoundEndFields::MultiplierText)
-                         .Field("_winFXs", Twirlo::UI::UIWRoundEndFields::WinFXs))
+                     ENGINE_FIELD(_winVariant) ENGINE_FIELD(_withAdsWinPart) ENGINE_FIELD(_withoutAdsWinPart)
+                         ENGINE_FIELD(_loseVariant) ENGINE_FIELD(_continueButton) ENGINE_FIELD(_restartButton)
+                             ENGINE_FIELD(_noThanksButton) ENGINE_FIELD(_rewardText)
+                                 ENGINE_FIELD(_multiplierText) ENGINE_FIELD(_winFXs))

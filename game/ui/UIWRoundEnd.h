@@ -19,6 +19,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/core/Reflect.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -52,7 +53,8 @@ protected:
     void OnHideEnd() override;
 
 private:
-    friend struct UIWRoundEndFields;
+    template <class>
+    friend struct ::Engine::Reflect;
 
     Engine::AsyncTask<> Confirm();
     void ShowMultiplier();

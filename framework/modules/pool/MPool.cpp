@@ -33,5 +33,4 @@ void MPool::Despawn(Engine::Behaviour& target)
 
 } // namespace Vantor::Modules::Pool
 
-ENGINE_REGISTER_TYPE(Vantor::Modules::Pool::MPool, Engine::Behaviour,
-                     .Field("_pool", &Vantor::Modules::Pool::MPool::_pool))
+ENGINE_REGISTER_TYPE(Vantor::Modules::Pool::MPool, Engine::Behaviour, ENGINE_FIELD(_pool))

@@ -29,7 +29,5 @@ void CFinish::OnComponentEnable()
 
 ENGINE_REGISTER_TYPE(Twirlo::Components::CFinish, Engine::Behaviour)
 ENGINE_REGISTER_TYPE(Twirlo::Components::CFinishStep, Engine::Behaviour,
-                     .Field("Multiplier", &Twirlo::Components::CFinishStep::Multiplier)
-                         .Field("FinishTwirloPosT", &Twirlo::Components::CFinishStep::FinishTwirloPosT)
-                         .Field("MultiplierText1", &Twirlo::Components::CFinishStep::MultiplierText1)
-                         .Field("MultiplierText2", &Twirlo::Components::CFinishStep::MultiplierText2))
+                     ENGINE_FIELD(Multiplier) ENGINE_FIELD(FinishTwirloPosT) ENGINE_FIELD(MultiplierText1)
+                         ENGINE_FIELD(MultiplierText2))

@@ -22,11 +22,7 @@ void CPickUpLinks::OnComponentCreation()
 } // namespace Twirlo::Components
 
 ENGINE_REGISTER_TYPE(Twirlo::Components::CPickUpCoin, Engine::Behaviour,
-                     .Field("CoinsAmount", &Twirlo::Components::CPickUpCoin::CoinsAmount)
-                         .Field("RotationSpeed", &Twirlo::Components::CPickUpCoin::RotationSpeed)
-                         .Field("RotatingPartT", &Twirlo::Components::CPickUpCoin::RotatingPartT)
-                         .Field("PickUpCollider", &Twirlo::Components::CPickUpCoin::PickUpCollider))
+                     ENGINE_FIELD(CoinsAmount) ENGINE_FIELD(RotationSpeed) ENGINE_FIELD(RotatingPartT)
+                         ENGINE_FIELD(PickUpCollider))
 ENGINE_REGISTER_TYPE(Twirlo::Components::CPickUpLinks, Engine::Behaviour,
-                     .Field("LinksAmount", &Twirlo::Components::CPickUpLinks::LinksAmount)
-                         .Field("Colors", &Twirlo::Components::CPickUpLinks::Colors)
-                         .Field("PickUpCollider", &Twirlo::Components::CPickUpLinks::PickUpCollider))
+                     ENGINE_FIELD(LinksAmount) ENGINE_FIELD(Colors) ENGINE_FIELD(PickUpCollider))

@@ -36,5 +36,4 @@ void CPoolTimedReturner::ReturnToPool()
 } // namespace Twirlo::Components
 
 ENGINE_REGISTER_TYPE(Twirlo::Components::CPoolTimedReturner, Engine::Behaviour,
-                     .Field("Lifetime", &Twirlo::Components::CPoolTimedReturner::Lifetime)
-                         .Field("PoolName", &Twirlo::Components::CPoolTimedReturner::PoolName))
+                     ENGINE_FIELD(Lifetime) ENGINE_FIELD(PoolName))

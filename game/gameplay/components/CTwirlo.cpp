@@ -72,22 +72,12 @@ CTwirloLink* CTwirlo::LastLink() const
 using Twirlo::Components::CTwirlo;
 using Twirlo::Components::CTwirloLink;
 
-ENGINE_REGISTER_TYPE(
-    CTwirloLink, Engine::Behaviour,
-    .Field("MaterialHolder", &CTwirloLink::MaterialHolder).Field("CurrentColor", &CTwirloLink::CurrentColor))
+ENGINE_REGISTER_TYPE(CTwirloLink, Engine::Behaviour, ENGINE_FIELD(MaterialHolder) ENGINE_FIELD(CurrentColor))
 ENGINE_REGISTER_TYPE(CTwirlo, Engine::Behaviour,
-                     .Field("XVelocity", &CTwirlo::XVelocity)
-                         .Field("YVelocity", &CTwirlo::YVelocity)
-                         .Field("PerLinkHeight", &CTwirlo::PerLinkHeight)
-                         .Field("MaxDistanceBetweenLinks", &CTwirlo::MaxDistanceBetweenLinks)
-                         .Field("LinksLostOnCollision", &CTwirlo::LinksLostOnCollision)
-                         .Field("BurstVelocity", &CTwirlo::BurstVelocity)
-                         .Field("MinBurstAngle", &CTwirlo::MinBurstAngle)
-                         .Field("MaxBurstAngle", &CTwirlo::MaxBurstAngle)
-                         .Field("AfterBurstAngleVelocity", &CTwirlo::AfterBurstAngleVelocity)
-                         .Field("LinksPerBurstSecond", &CTwirlo::LinksPerBurstSecond)
-                         .Field("FallLossMargin", &CTwirlo::FallLossMargin)
-                         .Field("End1", &CTwirlo::End1)
-                         .Field("End2", &CTwirlo::End2)
-                         .Field("CameraFocus", &CTwirlo::CameraFocus)
-                         .Field("LinksParent", &CTwirlo::LinksParent))
+                     ENGINE_FIELD(XVelocity) ENGINE_FIELD(YVelocity) ENGINE_FIELD(PerLinkHeight)
+                         ENGINE_FIELD(MaxDistanceBetweenLinks) ENGINE_FIELD(LinksLostOnCollision)
+                             ENGINE_FIELD(BurstVelocity) ENGINE_FIELD(MinBurstAngle)
+                                 ENGINE_FIELD(MaxBurstAngle) ENGINE_FIELD(AfterBurstAngleVelocity)
+                                     ENGINE_FIELD(LinksPerBurstSecond) ENGINE_FIELD(FallLossMargin)
+                                         ENGINE_FIELD(End1) ENGINE_FIELD(End2) ENGINE_FIELD(CameraFocus)
+                                             ENGINE_FIELD(LinksParent))

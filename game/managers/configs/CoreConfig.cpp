@@ -16,17 +16,10 @@ using Twirlo::Configs::CoreConfig;
 using Twirlo::Configs::LinkColorMaterials;
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::LinkColorMaterials, void,
-                     .Field("InTwirloMaterial", &LinkColorMaterials::InTwirloMaterial)
-                         .Field("NotInTwirloMaterial", &LinkColorMaterials::NotInTwirloMaterial))
+                     ENGINE_FIELD(InTwirloMaterial) ENGINE_FIELD(NotInTwirloMaterial))
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::CoreConfig, Engine::ConfigAsset,
-                     .Field("CameraOffset", &CoreConfig::CameraOffset)
-                         .Field("CameraRotation", &CoreConfig::CameraRotation)
-                         .Field("PulseColor1", &CoreConfig::PulseColor1)
-                         .Field("PulseColor2", &CoreConfig::PulseColor2)
-                         .Field("PulseDuration", &CoreConfig::PulseDuration)
-                         .Field("LinkColorsMaterials", &CoreConfig::LinkColorsMaterials)
-                         .Field("CollectFx", &CoreConfig::CollectFx)
-                         .Field("RingFx", &CoreConfig::RingFx)
-                         .Field("CoinPickupFxColor", &CoreConfig::CoinPickupFxColor)
-                         .Field("RingPickupFxColor", &CoreConfig::RingPickupFxColor))
+                     ENGINE_FIELD(CameraOffset) ENGINE_FIELD(CameraRotation) ENGINE_FIELD(PulseColor1)
+                         ENGINE_FIELD(PulseColor2) ENGINE_FIELD(PulseDuration)
+                             ENGINE_FIELD(LinkColorsMaterials) ENGINE_FIELD(CollectFx) ENGINE_FIELD(RingFx)
+                                 ENGINE_FIELD(CoinPickupFxColor) ENGINE_FIELD(RingPickupFxColor))

@@ -15,5 +15,4 @@ const Engine::AnimationCurve* CurvesConfig::Curve(CurveType type) const
 ENGINE_REGISTER_ENUM(Twirlo::CurveType,
                      {{"Preset1", Twirlo::CurveType::Preset1}, {"Preset2", Twirlo::CurveType::Preset2}})
 
-ENGINE_REGISTER_TYPE(Twirlo::Configs::CurvesConfig, Engine::ConfigAsset,
-                     .Field("CurvePresets", &Twirlo::Configs::CurvesConfig::CurvePresets))
+ENGINE_REGISTER_TYPE(Twirlo::Configs::CurvesConfig, Engine::ConfigAsset, ENGINE_FIELD(CurvePresets))

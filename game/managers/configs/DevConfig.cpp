@@ -5,7 +5,5 @@
 using Twirlo::Configs::DevConfig;
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::DevConfig, Engine::ConfigAsset,
-                     .Field("EnableDevPanel", &DevConfig::EnableDevPanel)
-                         .Field("SkipTutorial", &DevConfig::SkipTutorial)
-                         .Field("DisableAds", &DevConfig::DisableAds)
-                         .Field("FreeBurst", &DevConfig::FreeBurst))
+                     ENGINE_FIELD(EnableDevPanel) ENGINE_FIELD(SkipTutorial) ENGINE_FIELD(DisableAds)
+                         ENGINE_FIELD(FreeBurst))

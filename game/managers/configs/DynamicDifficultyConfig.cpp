@@ -5,9 +5,6 @@
 using Twirlo::Configs::DynamicDifficultyConfig;
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::DynamicDifficultyConfig, Engine::ConfigAsset,
-                     .Field("MinMaxDifficulties", &DynamicDifficultyConfig::MinMaxDifficulties)
-                         .Field("MatchesCoundStartAfter", &DynamicDifficultyConfig::MatchesCoundStartAfter)
-                         .Field("WinsInARowToIncreaseDifficulty",
-                                &DynamicDifficultyConfig::WinsInARowToIncreaseDifficulty)
-                         .Field("LosesInARowToDecreaseDifficulty",
-                                &DynamicDifficultyConfig::LosesInARowToDecreaseDifficulty))
+                     ENGINE_FIELD(MinMaxDifficulties) ENGINE_FIELD(MatchesCoundStartAfter)
+                         ENGINE_FIELD(WinsInARowToIncreaseDifficulty)
+                             ENGINE_FIELD(LosesInARowToDecreaseDifficulty))

@@ -37,12 +37,7 @@ ENGINE_REGISTER_ENUM(Twirlo::Configs::OnAllCompletedChoose,
                       {"LoopInterval", OnAllCompletedChoose::LoopInterval}})
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::LevelsConfig, Engine::ConfigAsset,
-                     .Field("WhenAllLevelsCompletedChoose", &LevelsConfig::WhenAllLevelsCompletedChoose)
-                         .Field("Interval", &LevelsConfig::Interval)
-                         .Field("LevelSpawnPosition", &LevelsConfig::LevelSpawnPosition)
-                         .Field("Levels", &LevelsConfig::Levels)
-                         .Field("DefaultRoundReward", &LevelsConfig::DefaultRoundReward)
-                         .Field("RoundRewardIncreasePerInterval",
-                                &LevelsConfig::RoundRewardIncreasePerInterval)
-                         .Field("RoundRewardIncreaseInterval", &LevelsConfig::RoundRewardIncreaseInterval)
-                         .Field("MaxRoundReward", &LevelsConfig::MaxRoundReward))
+                     ENGINE_FIELD(WhenAllLevelsCompletedChoose) ENGINE_FIELD(Interval)
+                         ENGINE_FIELD(LevelSpawnPosition) ENGINE_FIELD(Levels)
+                             ENGINE_FIELD(DefaultRoundReward) ENGINE_FIELD(RoundRewardIncreasePerInterval)
+                                 ENGINE_FIELD(RoundRewardIncreaseInterval) ENGINE_FIELD(MaxRoundReward))

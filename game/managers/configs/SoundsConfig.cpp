@@ -11,8 +11,7 @@ ENGINE_REGISTER_ENUM(Twirlo::SoundTypes, {{"UIButtonClick", Twirlo::SoundTypes::
                                           {"PlaceHolder2", Twirlo::SoundTypes::PlaceHolder2},
                                           {"PlaceHolder3", Twirlo::SoundTypes::PlaceHolder3}})
 
-ENGINE_REGISTER_TYPE(Twirlo::Configs::AudioClipParameters, void,
-                     .Field("Clip", &AudioClipParameters::Clip).Field("Volume", &AudioClipParameters::Volume))
+ENGINE_REGISTER_TYPE(Twirlo::Configs::AudioClipParameters, void, ENGINE_FIELD(Clip) ENGINE_FIELD(Volume))
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::SoundsConfig, Engine::ConfigAsset,
-                     .Field("Music", &SoundsConfig::Music).Field("Sounds", &SoundsConfig::Sounds))
+                     ENGINE_FIELD(Music) ENGINE_FIELD(Sounds))

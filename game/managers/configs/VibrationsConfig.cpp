@@ -19,10 +19,7 @@ ENGINE_REGISTER_ENUM(Twirlo::HapticTypes, {{"Selection", HapticTypes::Selection}
                                            {"None", HapticTypes::None}})
 
 ENGINE_REGISTER_TYPE(Twirlo::Configs::VibrationParameters, void,
-                     .Field("HapticType", &VibrationParameters::HapticType)
-                         .Field("UseCustom", &VibrationParameters::UseCustom)
-                         .Field("Duration", &VibrationParameters::Duration)
-                         .Field("Strength", &VibrationParameters::Strength))
+                     ENGINE_FIELD(HapticType) ENGINE_FIELD(UseCustom) ENGINE_FIELD(Duration)
+                         ENGINE_FIELD(Strength))
 
-ENGINE_REGISTER_TYPE(Twirlo::Configs::VibrationsConfig, Engine::ConfigAsset,
-                     .Field("Vibrations", &Twirlo::Configs::VibrationsConfig::Vibrations))
+ENGINE_REGISTER_TYPE(Twirlo::Configs::VibrationsConfig, Engine::ConfigAsset, ENGINE_FIELD(Vibrations))

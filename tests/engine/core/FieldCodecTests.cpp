@@ -58,20 +58,11 @@ public:
 } // namespace CodecTest
 
 ENGINE_REGISTER_ENUM(CodecTest::Slot, {{"Head", 0}, {"Body", 1}, {"Tail", 2}})
-ENGINE_REGISTER_TYPE(CodecTest::Tone, void,
-                     .Field("Volume", &CodecTest::Tone::Volume)
-                         .Field("Pitch", &CodecTest::Tone::Pitch)
-                         .Field("Look", &CodecTest::Tone::Look))
+ENGINE_REGISTER_TYPE(CodecTest::Tone, void, ENGINE_FIELD(Volume) ENGINE_FIELD(Pitch) ENGINE_FIELD(Look))
 ENGINE_REGISTER_TYPE(CodecTest::MapsConfig, Engine::ConfigAsset,
-                     .Field("BySlot", &CodecTest::MapsConfig::BySlot)
-                         .Field("ByBare", &CodecTest::MapsConfig::ByBare)
-                         .Field("Named", &CodecTest::MapsConfig::Named)
-                         .Field("Tones", &CodecTest::MapsConfig::Tones)
-                         .Field("Single", &CodecTest::MapsConfig::Single)
-                         .Field("ToneList", &CodecTest::MapsConfig::ToneList)
-                         .Field("Cell", &CodecTest::MapsConfig::Cell)
-                         .Field("Curve", &CodecTest::MapsConfig::Curve)
-                         .Field("Bad", &CodecTest::MapsConfig::Bad))
+                     ENGINE_FIELD(BySlot) ENGINE_FIELD(ByBare) ENGINE_FIELD(Named) ENGINE_FIELD(Tones)
+                         ENGINE_FIELD(Single) ENGINE_FIELD(ToneList) ENGINE_FIELD(Cell) ENGINE_FIELD(Curve)
+                             ENGINE_FIELD(Bad))
 
 using namespace Engine;
 using namespace CodecTest;

@@ -38,8 +38,7 @@ public:
 
 } // namespace PhysicsTest
 
-ENGINE_REGISTER_TYPE(PhysicsTest::MaskHolder, Engine::Behaviour,
-                     .Field("Mask", &PhysicsTest::MaskHolder::Mask))
+ENGINE_REGISTER_TYPE(PhysicsTest::MaskHolder, Engine::Behaviour, ENGINE_FIELD(Mask))
 
 namespace {
 
