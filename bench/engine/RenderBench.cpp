@@ -1,7 +1,8 @@
 // A whole rendered frame on the OpenGL renderer, off-screen (EGL surfaceless; llvmpipe where there is no
-// GPU): a level of 12 steps with a 60-link coil that is laid out again every frame, a stream of particles
-// and a few overlay rectangles, at 540 × 960. Time per frame includes waiting for the frame to finish. The
-// argument is the multisampling (4: the game's default; 0: none), to read what anti-aliasing costs.
+// GPU): a level of 12 steps with a 60-link coil that is laid out again every frame, a world-space label on
+// every step's front face, a stream of particles and a few overlay rectangles, at 540 × 960. Time per frame
+// includes waiting for the frame to finish. The argument is the multisampling (4: the game's default; 0:
+// none), to read what anti-aliasing costs.
 #include "bench/support/AllocationCounter.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
@@ -10,6 +11,8 @@
 #include "engine/reactive/Ticks.h"
 #include "engine/render/Overlays.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Text.h"
 #include "tests/support/StairsScene.h"
 
 #include <cmath>
@@ -53,6 +56,19 @@ void BM_RenderFrame(benchmark::State& state)
             list.AddRect({20.0f + 60.0f * static_cast<float>(i), 880},
                          {70.0f + 60.0f * static_cast<float>(i), 940}, {1, 1, 1, 0.8f}, 12.0f);
     });
+
+    for (int i = 0; i < 12; ++i)
+    {
+        Engine::SceneObject& label = app.GetWorld().CreateObject("Label" + std::to_string(i));
+        label.GetTransform().SetPosition(EngineTest::StairsScene::StepTop(i) + glm::vec3(0, -0.2f, 1.002f));
+        label.GetTransform().SetLocalScale(glm::vec3(0.01f));
+        label.AddBehaviour<Engine::RectTransform>().SetSizeDelta({150, 40});
+        label.AddBehaviour<Engine::Canvas>().RenderMode = Engine::CanvasRenderMode::WorldSpace;
+        auto& text = label.AddBehaviour<Engine::Text>();
+        text.SetText("x" + std::to_string(i + 1));
+        text.SetFontSize(36);
+        text.SetBold(true);
+    }
 
     app.RunFrames(150); // the particle stream fills up; buffers and caches reach their working size
     window->Finish();

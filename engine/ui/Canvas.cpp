@@ -3,11 +3,14 @@
 #include "engine/core/TypeRegistration.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Overlays.h"
+#include "engine/render/WorldOverlays.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/detail/CanvasWalk.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 
 namespace Engine {
 namespace detail {
@@ -36,8 +39,9 @@ namespace {
 struct CanvasRegistry
 {
     std::vector<Canvas*> Enabled; // in the order they were enabled
-    std::vector<Canvas*> Ordered; // scratch: roots in drawing order
+    std::vector<Canvas*> Ordered; // scratch: screen-space roots in drawing order
     int OverlayId = 0;
+    int WorldOverlayId = 0;
 };
 
 CanvasRegistry& Registry()
@@ -89,11 +93,14 @@ bool Canvas::IsRootCanvas() const
 
 const detail::LayoutSpace& Canvas::Space() const
 {
+    if (IsWorldSpace())
+        return WorldSpaceLayout();
     const glm::vec2 screen(static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height()));
     const CanvasScaler* scaler = GetSceneObject().GetBehaviour<CanvasScaler>();
     const float factor = scaler && scaler->IsActiveAndEnabled() ? scaler->FactorFor(screen) : 1.0f;
-    if (screen != _seenScreen || factor != _seenFactor)
+    if (_seenMode != RenderMode || screen != _seenScreen || factor != _seenFactor)
     {
+        _seenMode = RenderMode;
         _seenScreen = screen;
         _seenFactor = factor;
         _space.Parent = Rect2D{glm::vec2(0.0f), screen / factor};
@@ -105,12 +112,60 @@ const detail::LayoutSpace& Canvas::Space() const
     return _space;
 }
 
+const detail::LayoutSpace& Canvas::WorldSpaceLayout() const
+{
+    const RectTransform* rect = GetSceneObject().GetBehaviour<RectTransform>();
+    const glm::vec2 size = rect ? rect->SizeDelta() : glm::vec2(0.0f);
+    const glm::vec2 pivot = rect ? rect->Pivot() : glm::vec2(0.5f);
+    if (_seenMode != RenderMode || size != _seenScreen || pivot != _seenPivot || _worldFactor != _seenFactor)
+    {
+        _seenMode = RenderMode;
+        _seenScreen = size;
+        _seenPivot = pivot;
+        _seenFactor = _worldFactor;
+        // The pivot sits at the object's origin: canvas units are the object's local x and y.
+        _space.Parent = Rect2D{-size * pivot, size};
+        _space.Origin = glm::vec2(0.0f);
+        _space.Scale = glm::vec2(1.0f);
+        _space.PixelsPerUnit = _worldFactor;
+        _space.Version = detail::NextLayoutVersion();
+    }
+    return _space;
+}
+
+float Canvas::WorldScaleFactorFor(float pixels) noexcept
+{
+    if (!(pixels > 0.0f) || !std::isfinite(pixels))
+        return 1.0f;
+    // The small bias keeps an exact step (1, 2^(1/4), ...) from rounding up to the next one.
+    const float steps = std::ceil(std::log2(std::clamp(pixels, 1.0f / 1024.0f, 1024.0f)) * 4.0f - 1e-4f);
+    return std::exp2(steps / 4.0f);
+}
+
+void Canvas::AppendWorldBatch(WorldDrawList& list, const WorldView& view)
+{
+    const glm::mat4 toWorld = GetTransform().LocalToWorldMatrix();
+    const glm::vec3 origin(toWorld[3]);
+    const float worldPerUnit =
+        std::max(glm::length(glm::vec3(toWorld[0])), glm::length(glm::vec3(toWorld[1])));
+    _worldFactor = WorldScaleFactorFor(view.PixelsPerWorldUnitAt(origin) * worldPerUnit);
+    const float planeToLocal = 1.0f / _worldFactor;
+    list.BeginBatch(toWorld * glm::scale(glm::mat4(1.0f), glm::vec3(planeToLocal, planeToLocal, 1.0f)),
+                    view.DepthOf(origin));
+    DrawVisitor visit{&list.Geometry};
+    detail::WalkCanvas(*this, visit);
+    list.EndBatch();
+}
+
 void Canvas::OnEnable()
 {
     CanvasRegistry& r = Registry();
     r.Enabled.push_back(this);
     if (r.OverlayId == 0)
         r.OverlayId = Overlays::Add([](DrawList2D& list) { Canvas::BuildDrawList(list); });
+    if (r.WorldOverlayId == 0)
+        r.WorldOverlayId = WorldOverlays::Add(
+            [](WorldDrawList& list, const WorldView& view) { Canvas::BuildWorldDrawList(list, view); });
 }
 
 void Canvas::OnDisable()
@@ -123,6 +178,11 @@ void Canvas::OnDisable()
         Overlays::Remove(r.OverlayId);
         r.OverlayId = 0;
     }
+    if (r.Enabled.empty() && r.WorldOverlayId != 0)
+    {
+        WorldOverlays::Remove(r.WorldOverlayId);
+        r.WorldOverlayId = 0;
+    }
 }
 
 const std::vector<Canvas*>& Canvas::RootsInDrawOrder()
@@ -131,7 +191,7 @@ const std::vector<Canvas*>& Canvas::RootsInDrawOrder()
     r.Ordered.clear();
     for (Canvas* c : r.Enabled)
     {
-        if (!c->IsRootCanvas())
+        if (c->IsWorldSpace() || !c->IsRootCanvas())
             continue;
         // Insertion keeps canvases of equal order in the order they were enabled.
         auto at =
@@ -150,9 +210,17 @@ void Canvas::BuildDrawList(DrawList2D& list)
         detail::WalkCanvas(*canvas, visit);
 }
 
+void Canvas::BuildWorldDrawList(WorldDrawList& list, const WorldView& view)
+{
+    for (Canvas* canvas : Registry().Enabled)
+        if (canvas->IsWorldSpace() && canvas->IsRootCanvas())
+            canvas->AppendWorldBatch(list, view);
+}
+
 } // namespace Engine
 
 ENGINE_REGISTER_ENUM(Engine::CanvasRenderMode,
-                     {{"ScreenSpaceOverlay", Engine::CanvasRenderMode::ScreenSpaceOverlay}})
+                     {{"ScreenSpaceOverlay", Engine::CanvasRenderMode::ScreenSpaceOverlay},
+                      {"WorldSpace", Engine::CanvasRenderMode::WorldSpace}})
 ENGINE_REGISTER_TYPE(Engine::Canvas, Engine::Behaviour,
                      ENGINE_FIELD(RenderMode) ENGINE_PUBLIC_FIELD(_sortingOrder))

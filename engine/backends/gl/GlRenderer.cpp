@@ -5,9 +5,11 @@
 #include "engine/backends/gl/GlMeshPass.h"
 #include "engine/backends/gl/GlOverlayPass.h"
 #include "engine/backends/gl/GlShaders.h"
+#include "engine/backends/gl/GlWorldCanvasPass.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Overlays.h"
 #include "engine/render/RenderPose.h"
+#include "engine/render/WorldOverlays.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -75,11 +77,13 @@ struct GlRenderer::Passes
     GlFrameTarget Target;
     BackgroundPass Background;
     GlMeshPass Meshes;
+    GlWorldCanvasPass WorldCanvases;
     GlBillboardPass Billboards;
     GlOverlayPass Overlay;
     GlTextureCache Textures;
     RenderPoseRecorder Poses;
     DrawList2D OverlayList;
+    WorldDrawList WorldList;
 };
 
 int CurrentGlVersion()
@@ -126,10 +130,13 @@ void GlRenderer::Render(int width, int height)
                       camera ? camera->BackgroundTop : DefaultBackgroundTop);
     if (camera)
     {
-        GlFrameView view = MakeView(*camera, p.Poses.CameraPose(*camera), width, height);
+        const glm::mat4 pose = p.Poses.CameraPose(*camera);
+        GlFrameView view = MakeView(*camera, pose, width, height);
         view.StepFraction = p.Poses.StepFraction();
         view.Frame = _frame;
         p.Meshes.Draw(view, camera->BackgroundTop);
+        WorldOverlays::BuildAll(p.WorldList, WorldView::Of(*camera, pose, height));
+        p.WorldCanvases.Draw(p.WorldList, view, p.Textures);
         p.Billboards.Draw(view, p.Textures);
     }
     Overlays::BuildAll(p.OverlayList);

@@ -3,8 +3,9 @@
 // The frame, into the renderer's own framebuffer (GlFrameTarget, 4× multisampled unless turned off):
 //   1. the background gradient of Camera::Main() (BackgroundBottom to BackgroundTop);
 //   2. the visible MeshRenderers, lit (GlMeshPass);
-//   3. sprites and particles, blended (GlBillboardPass);
-//   4. the overlays' DrawList2D, in screen pixels (GlOverlayPass).
+//   3. the world overlays' WorldDrawList (world-space canvases), blended, depth-tested (GlWorldCanvasPass);
+//   4. sprites and particles, blended (GlBillboardPass);
+//   5. the overlays' DrawList2D, in screen pixels (GlOverlayPass).
 // Objects and the camera are drawn in their RenderPose between physics steps. Without a main camera only
 // the default gradient and the overlays are drawn. The finished frame stays in the renderer: a window copies
 // it to the screen (BlitTo), screenshots and tests read it (ReadPixels).

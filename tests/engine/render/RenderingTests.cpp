@@ -10,7 +10,10 @@
 #include "engine/render/Overlays.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/Text.h"
 #include "tests/support/CommandRunner.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/StairsScene.h"
@@ -79,6 +82,13 @@ class RenderingTest : public EngineTest::EngineTestBase
 protected:
     void SetUp() override
     {
+        if (!Open())
+            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << Why;
+    }
+    /// Opens the off-screen surface and builds the scene; false, with the reason in Why, when no OpenGL 3.3
+    /// context can be made.
+    bool Open()
+    {
         WindowSettings settings;
         settings.Offscreen = true;
         settings.Width = Width;
@@ -88,10 +98,12 @@ protected:
             TheWindow = Window::Open(settings);
         } catch (const DisplayUnavailable& e)
         {
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << e.what();
+            Why = e.what();
+            return false;
         }
         TheWindow->Attach(*App);
         Scene = EngineTest::BuildStairsScene(World(), 4, 14);
+        return true;
     }
     void TearDown() override { TheWindow.reset(); }
 
@@ -105,6 +117,36 @@ protected:
 
     std::unique_ptr<Window> TheWindow;
     std::unique_ptr<EngineTest::StairsScene> Scene;
+    std::string Why;
+};
+
+/// The same scene for the world-space canvases, whose tests fail (never skip) without a context.
+class WorldCanvasRendering : public RenderingTest
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(Open()) << "no OpenGL 3.3 context can be made here: " << Why; }
+
+    /// A world-space canvas of `size` canvas units (0.01 world units each) centred on `position`, facing +Z.
+    SceneObject& WorldCanvas(const std::string& name, const glm::vec3& position, glm::vec2 size)
+    {
+        SceneObject& o = World().CreateObject(name);
+        o.GetTransform().SetPosition(position);
+        o.GetTransform().SetLocalScale(glm::vec3(0.01f));
+        o.AddBehaviour<RectTransform>().SetSizeDelta(size);
+        o.AddBehaviour<Canvas>().RenderMode = CanvasRenderMode::WorldSpace;
+        return o;
+    }
+    /// An image over the part `anchorMin`..`anchorMax` of `parent`'s rectangle.
+    SceneObject& Part(SceneObject& parent, const std::string& name, glm::vec2 anchorMin, glm::vec2 anchorMax,
+                      const glm::vec4& color)
+    {
+        SceneObject& o = World().CreateObject(name, &parent);
+        auto& rect = o.AddBehaviour<RectTransform>();
+        rect.SetAnchors(anchorMin, anchorMax);
+        rect.SetSizeDelta({0, 0});
+        o.AddBehaviour<Image>().Color = color;
+        return o;
+    }
 };
 
 } // namespace
@@ -250,6 +292,58 @@ TEST_F(RenderingTest, SpritesParticlesAndOverlaysAreDrawnOverTheWorld)
     EXPECT_LT(Distance(frame.At(290, Height - 70), {0, 1, 0}), 3.0f / 255.0f)
         << Describe(frame.At(290, Height - 70));
     Overlays::Remove(overlay);
+}
+
+TEST_F(WorldCanvasRendering, PanelsLieOnTheirFacesReadableFromTheFrontAndHiddenBehindTheLevel)
+{
+    using Stairs = EngineTest::StairsScene;
+    // A red-and-blue panel laid right on the front face of step 2 (the polygon offset keeps it from
+    // fighting the face), a label on step 1's front face, and a panel inside step 0, behind its front face.
+    SceneObject& flag = WorldCanvas("flag", Stairs::StepTop(2) + glm::vec3(0, -0.2f, 1.0f), {120, 30});
+    Part(flag, "left", {0, 0}, {0.5f, 1}, {0.9f, 0.1f, 0.1f, 1});
+    Part(flag, "right", {0.5f, 0}, {1, 1}, {0.1f, 0.1f, 0.9f, 1});
+    SceneObject& label = WorldCanvas("label", Stairs::StepTop(1) + glm::vec3(0, -0.2f, 1.002f), {150, 40});
+    auto& text = label.AddBehaviour<Text>();
+    text.SetText("x3");
+    text.SetFontSize(34.0f);
+    text.SetBold(true);
+    SceneObject& buried = WorldCanvas("buried", Stairs::StepTop(0) + glm::vec3(0, -0.2f, 0.5f), {120, 30});
+    Part(buried, "fill", {0, 0}, {1, 1}, {0.1f, 0.9f, 0.1f, 1});
+
+    Frames(2);
+    if (const char* path = std::getenv("TWIRLO_SAVE_TEST_FRAME"); path && *path)
+        TheWindow->SaveScreenshot(path);
+    const FramePixels frame = Frame();
+
+    // Readable from the front: red on the left, blue on the right, as authored (not mirrored).
+    const glm::ivec2 red = OnScreen(Stairs::StepTop(2) + glm::vec3(-0.3f, -0.2f, 1.0f));
+    const glm::ivec2 blue = OnScreen(Stairs::StepTop(2) + glm::vec3(0.3f, -0.2f, 1.0f));
+    EXPECT_LT(Distance(frame.At(red.x, red.y), {0.9f, 0.1f, 0.1f}), 3.0f / 255.0f)
+        << Describe(frame.At(red.x, red.y));
+    EXPECT_LT(Distance(frame.At(blue.x, blue.y), {0.1f, 0.1f, 0.9f}), 3.0f / 255.0f)
+        << Describe(frame.At(blue.x, blue.y));
+    // Just beside the panel the face shows again.
+    const glm::vec3 stepColor(Scene->StepMaterial->GetColor("_Color"));
+    const glm::ivec2 beside = OnScreen(Stairs::StepTop(2) + glm::vec3(-0.7f, -0.1f, 1.0f));
+    EXPECT_TRUE(HasHueOf(frame.At(beside.x, beside.y), stepColor)) << Describe(frame.At(beside.x, beside.y));
+
+    // The depth test hides the panel inside step 0 behind the step's own front face.
+    const glm::ivec2 hidden = OnScreen(Stairs::StepTop(0) + glm::vec3(0, -0.2f, 0.5f));
+    EXPECT_TRUE(HasHueOf(frame.At(hidden.x, hidden.y), stepColor)) << Describe(frame.At(hidden.x, hidden.y));
+
+    // The label's glyphs: white ink on the face, inside the label's rectangle, left and right of its middle.
+    int inkLeft = 0;
+    int inkRight = 0;
+    for (float x = -0.7f; x <= 0.7f; x += 0.01f)
+        for (float y = -0.15f; y <= 0.15f; y += 0.01f)
+        {
+            const glm::ivec2 p = OnScreen(Stairs::StepTop(1) + glm::vec3(x, -0.2f + y, 1.0f));
+            const glm::vec3 c = ToUnit(frame.At(p.x, p.y));
+            if (std::min({c.x, c.y, c.z}) > 0.9f)
+                ++(x < 0.0f ? inkLeft : inkRight);
+        }
+    EXPECT_GT(inkLeft, 20) << "the x";
+    EXPECT_GT(inkRight, 20) << "the 3";
 }
 
 TEST_F(RenderingTest, TheRequestedFrameIsSavedAsAPngOfTheRenderedPixels)

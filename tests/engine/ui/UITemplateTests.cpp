@@ -139,3 +139,31 @@ TEST_F(UITemplateTest, BadUIDataNamesTheField)
         EXPECT_NE(std::string(e.what()).find("Sideways"), std::string::npos) << e.what();
     }
 }
+
+TEST_F(UITemplateTest, AWorldSpaceCanvasComesFromDataAndABadModeNamesFileAndPath)
+{
+    std::ofstream(_root / "templates/Label.json") << R"({"name": "Label", "scale": 0.01, "behaviours": [
+        {"type": "Engine::RectTransform", "fields": {"SizeDelta": [150, 40]}},
+        {"type": "Engine::Canvas", "fields": {"RenderMode": "WorldSpace"}},
+        {"type": "Engine::Text", "fields": {"Text": "x1"}}]})";
+    SceneObject& label = ObjectTemplate(*_assets, "templates/Label.json").Instantiate(World());
+    EXPECT_TRUE(label.GetBehaviour<Canvas>()->IsWorldSpace());
+    DrawList2D overlay;
+    Canvas::BuildDrawList(overlay);
+    EXPECT_TRUE(overlay.Vertices.empty());
+
+    std::ofstream(_root / "templates/Bad.json") << R"({"name": "Bad", "behaviours": [
+        {"type": "Engine::RectTransform"},
+        {"type": "Engine::Canvas", "fields": {"RenderMode": "World"}}]})";
+    try
+    {
+        ObjectTemplate(*_assets, "templates/Bad.json").Instantiate(World());
+        FAIL() << "expected an AssetError";
+    } catch (const AssetError& e)
+    {
+        EXPECT_EQ(e.File(), "templates/Bad.json") << e.what();
+        EXPECT_EQ(e.JsonPath(), "/behaviours/1/fields/RenderMode") << e.what();
+        EXPECT_NE(e.Message().find("WorldSpace"), std::string::npos)
+            << "names the modes there are: " << e.what();
+    }
+}

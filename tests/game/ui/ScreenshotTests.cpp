@@ -1,11 +1,18 @@
 // The screens as drawn by the OpenGL renderer on an off-screen surface (no display needed): the main menu on
 // a phone, a small window and a landscape desktop window, a round in play with the tutorial hint over the
-// level, and both round-end variants; the big controls show their colours where their rectangles say.
+// level, and both round-end variants; the big controls show their colours where their rectangles say; the
+// finish run at the follow camera's distance shows its multipliers on every step.
 // Set TWIRLO_SAVE_SCREENS_DIR to a folder to keep the frames as PNG files for a person to look at.
-// Skipped, saying why, only where no OpenGL 3.3 context can be made.
+// Skipped, saying why, only where no OpenGL 3.3 context can be made, except the finish run, which fails.
 #include "engine/platform/Window.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Text.h"
 #include "game/app/Events.h"
+#include "game/gameplay/components/CFinish.h"
+#include "game/managers/LevelData.h"
+#include "game/managers/MCamera.h"
 #include "game/managers/MGame.h"
+#include "game/managers/MWorld.h"
 #include "tests/game/ui/ScreensFixture.h"
 
 #include <cstdlib>
@@ -199,4 +206,111 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
             TearDown();
             App.reset();
         }
+}
+
+namespace {
+
+/// White glyph pixels found on a world label, sampled over its rectangle in the world.
+struct Ink
+{
+    int Samples = 0;
+    int Inked = 0;
+    int Height = 0; ///< screen pixels between the lowest and the highest inked sample
+};
+
+/// Samples `label`'s rectangle (on its world-space canvas) on a grid, projects each point through the main
+/// camera and counts the white ones.
+Ink InkOf(const Engine::FramePixels& frame, const Engine::Text& label)
+{
+    const Engine::Camera& camera = *Engine::Camera::Main();
+    const glm::mat4 toClip =
+        camera.ViewProjection(static_cast<float>(frame.Width) / static_cast<float>(frame.Height)) *
+        label.GetTransform().LocalToWorldMatrix();
+    const Engine::Rect2D rect = label.GetSceneObject().GetBehaviour<Engine::RectTransform>()->Rect();
+    Ink ink;
+    int low = frame.Height;
+    int high = -1;
+    for (int i = 0; i < 80; ++i)
+        for (int j = 0; j < 40; ++j)
+        {
+            const glm::vec2 at = rect.Min + rect.Size * glm::vec2((i + 0.5f) / 80.0f, (j + 0.5f) / 40.0f);
+            const glm::vec4 clip = toClip * glm::vec4(at, 0, 1);
+            const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+            const glm::ivec2 p((ndc * 0.5f + 0.5f) * glm::vec2(frame.Width, frame.Height));
+            if (p.x < 0 || p.y < 0 || p.x >= frame.Width || p.y >= frame.Height)
+                continue;
+            ++ink.Samples;
+            const glm::vec3 c = glm::vec3(frame.At(p.x, p.y)) / 255.0f;
+            if (std::min({c.x, c.y, c.z}) > 0.85f)
+            {
+                ++ink.Inked;
+                low = std::min(low, p.y);
+                high = std::max(high, p.y);
+            }
+        }
+    ink.Height = std::max(0, high - low);
+    return ink;
+}
+
+/// The finish steps of the level in play, in hierarchy order.
+std::vector<Twirlo::Components::CFinishStep*> FinishSteps()
+{
+    std::vector<Twirlo::Components::CFinishStep*> steps;
+    auto* world = Managers::Resolve<Twirlo::AppManagers::MWorld>();
+    if (const auto* level = world ? world->CurrentLevel.Value().Get() : nullptr)
+        level->GetSceneObject().GetBehavioursInChildren(steps);
+    return steps;
+}
+
+} // namespace
+
+TEST_F(Screenshots, TheFinishRunShowsItsMultipliersOnTheStepsAtTheFollowCamerasDistance)
+{
+    struct Case
+    {
+        Shape Screen;
+        int Followed;                // the step whose rest point the camera follows, one-based
+        int FirstInView, LastInView; // the steps whose labels are then wholly on screen
+    };
+    for (const Case c : {Case{{1280, 720, "landscape"}, 3, 1, 5}, Case{{540, 960, "window"}, 2, 2, 4}})
+    {
+        SCOPED_TRACE(c.Screen.Name);
+        ASSERT_TRUE(Open(c.Screen.Width, c.Screen.Height))
+            << "no OpenGL 3.3 context can be made here: " << _why;
+        LaunchRound();
+        const auto steps = FinishSteps();
+        ASSERT_EQ(steps.size(), 5u);
+        for (std::size_t i = 0; i < steps.size(); ++i)
+            for (const auto& label : {steps[i]->MultiplierText1, steps[i]->MultiplierText2})
+            {
+                ASSERT_TRUE(label) << "step " << i + 1;
+                EXPECT_EQ(label->GetText(), "x" + std::to_string(i + 1));
+                EXPECT_TRUE(label->GetSceneObject().GetBehaviour<Engine::Canvas>()->IsWorldSpace());
+            }
+
+        // The follow camera on a step's rest point, as when the coil stands there; it settles.
+        auto* cameras = Managers::Resolve<Twirlo::AppManagers::MCamera>();
+        ASSERT_NE(cameras, nullptr);
+        cameras->StartFollow(steps[static_cast<std::size_t>(c.Followed - 1)]->FinishTwirloPosT);
+        Frames(60);
+        const Engine::FramePixels frame = Frame(std::string("finish-") + c.Screen.Name);
+
+        for (int n = c.FirstInView; n <= c.LastInView; ++n)
+        {
+            const auto* step = steps[static_cast<std::size_t>(n - 1)];
+            for (const auto& [label, where] : {std::pair{step->MultiplierText1.Get(), "front"},
+                                               std::pair{step->MultiplierText2.Get(), "top"}})
+            {
+                SCOPED_TRACE("x" + std::to_string(n) + " " + where);
+                const Ink ink = InkOf(frame, *label);
+                EXPECT_EQ(ink.Samples, 80 * 40) << "the whole label is on screen";
+                // Glyphs, not a white box: some ink, most of the label the step's own face.
+                EXPECT_GT(ink.Inked, ink.Samples / 50) << ink.Inked;
+                EXPECT_LT(ink.Inked, ink.Samples / 2) << ink.Inked;
+                EXPECT_GE(ink.Height, frame.Height / 100) << "glyphs a hundredth of the screen tall at least";
+            }
+        }
+        TearDown();
+        App.reset();
+    }
 }
