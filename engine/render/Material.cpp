@@ -22,6 +22,13 @@ const glm::vec4& Material::GetColor(std::string_view name) const
     return it->second;
 }
 
+glm::vec4 Material::DrawnColor(std::string_view name) const
+{
+    if (const auto it = _colors.find(name); it != _colors.end())
+        return it->second;
+    return name == MainColorName ? glm::vec4(1.0f) : glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
+}
+
 void Material::SetColor(std::string_view name, const glm::vec4& rgba)
 {
     const auto it = _colors.find(name);

@@ -26,6 +26,9 @@ class Material : public ConfigAsset
 public:
     using ColorMap = std::map<std::string, glm::vec4, std::less<>>;
 
+    static constexpr std::string_view MainColorName = "_Color";             ///< the surface colour
+    static constexpr std::string_view EmissionColorName = "_EmissionColor"; ///< added after lighting (RGB)
+
     /// The shader's name; "Lit" unless the asset says otherwise.
     std::string Shader = "Lit";
 
@@ -33,7 +36,11 @@ public:
     bool HasColor(std::string_view name) const;
     /// The colour property `name` (RGBA); throws std::out_of_range naming the material when it has none.
     const glm::vec4& GetColor(std::string_view name) const;
-    /// Sets (or adds) the colour property `name`; every user of this material sees the new colour.
+    /// The colour property `name` as renderers draw it: the material's own, else white for "_Color" and
+    /// black (no glow) for "_EmissionColor" or any other name.
+    glm::vec4 DrawnColor(std::string_view name) const;
+    /// Sets (or adds) the colour property `name`; every user of this material sees the new colour. Setting a
+    /// property the material already has allocates nothing, so it may be animated every frame.
     void SetColor(std::string_view name, const glm::vec4& rgba);
     /// Every colour property by name.
     const ColorMap& Colors() const noexcept { return _colors; }

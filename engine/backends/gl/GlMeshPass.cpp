@@ -29,11 +29,6 @@ enum : std::uint64_t
     KeyMirrored = 1ull << 61,
 };
 
-glm::vec4 ColorOr(const Material& material, std::string_view name, const glm::vec4& fallback)
-{
-    return material.HasColor(name) ? material.GetColor(name) : fallback;
-}
-
 } // namespace
 
 GlMeshPass::GlMeshPass()
@@ -120,9 +115,9 @@ void GlMeshPass::Collect(const GlFrameView& view)
         const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(instance.Model));
         for (int i = 0; i < 3; ++i)
             instance.NormalMatrix[i] = normalMatrix[i];
-        instance.Color = ColorOr(*material, "_Color", glm::vec4(1.0f));
+        instance.Color = material->DrawnColor(Material::MainColorName);
         instance.Emission =
-            glm::vec4(glm::vec3(ColorOr(*material, "_EmissionColor", glm::vec4(0.0f))), unlit ? 0.0f : 1.0f);
+            glm::vec4(glm::vec3(material->DrawnColor(Material::EmissionColorName)), unlit ? 0.0f : 1.0f);
 
         std::uint64_t key = static_cast<std::uint64_t>(MeshIndex(renderer->Mesh())) << 32;
         if (instance.Color.w < 0.999f)

@@ -269,3 +269,15 @@ TEST_F(FieldCodecs, AMaterialIsSharedByEveryReferenceToItsPath)
         EXPECT_STREQ(e.what(), "material materials/Red.json has no colour '_Missing'");
     }
 }
+
+TEST(Materials, DrawnColoursAreTheMaterialsOwnElseWhiteWithoutAGlow)
+{
+    Material plain;
+    EXPECT_EQ(plain.DrawnColor(Material::MainColorName), glm::vec4(1, 1, 1, 1));
+    EXPECT_EQ(plain.DrawnColor(Material::EmissionColorName), glm::vec4(0, 0, 0, 1));
+    EXPECT_EQ(plain.DrawnColor("_Rim"), glm::vec4(0, 0, 0, 1));
+    plain.SetColor("_Color", {0.2f, 0.4f, 0.6f, 0.5f});
+    plain.SetColor("_EmissionColor", {0.1f, 0, 0, 1});
+    EXPECT_EQ(plain.DrawnColor(Material::MainColorName), glm::vec4(0.2f, 0.4f, 0.6f, 0.5f));
+    EXPECT_EQ(plain.DrawnColor(Material::EmissionColorName), glm::vec4(0.1f, 0, 0, 1));
+}
