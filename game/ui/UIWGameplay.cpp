@@ -3,8 +3,13 @@
 #include "engine/async/Awaitables.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "game/managers/MPause.h"
 
 namespace Twirlo::UI {
+
+using Vantor::Core::ManagersCore::Managers;
+
 namespace {
 
 /// The routines' clock: real time, so the hint moves while the game's time scale is 0.
@@ -31,6 +36,36 @@ Engine::AsyncTask<> UIWGameplay::OnCreation()
     if (Engine::SceneObject* part = _tutorialPart.Get())
         part->SetActive(false);
     co_return;
+}
+
+void UIWGameplay::OnShowBegin()
+{
+    Engine::SceneObject* part = _pausePart.Get();
+    if (!part)
+        return;
+    const AppManagers::MPause* manager = Managers::Resolve<AppManagers::MPause>();
+    if (!manager)
+    {
+        part->SetActive(false);
+        return;
+    }
+    manager->CanPause()
+        .Subscribe([control = _pausePart](bool canPause) {
+            if (Engine::SceneObject* o = control.Get())
+                o->SetActive(canPause);
+        })
+        .AddTo(ShowtimeDisposables);
+}
+
+void UIWGameplay::OnShowEnd()
+{
+    if (Engine::Button* pause = _pauseButton.Get())
+        pause->OnClick
+            .Subscribe([] {
+                if (AppManagers::MPause* manager = Managers::Resolve<AppManagers::MPause>())
+                    manager->Pause();
+            })
+            .AddTo(ShowtimeDisposables);
 }
 
 void UIWGameplay::StartTutor()
@@ -121,6 +156,8 @@ struct UIWGameplayFields
     static constexpr auto TutorialPart = &UIWGameplay::_tutorialPart;
     static constexpr auto FingerTransform = &UIWGameplay::_fingerTransform;
     static constexpr auto FingerImage = &UIWGameplay::_fingerImage;
+    static constexpr auto PausePart = &UIWGameplay::_pausePart;
+    static constexpr auto PauseButton = &UIWGameplay::_pauseButton;
     static constexpr auto FingerPushedScale = &UIWGameplay::_fingerPushedScale;
     static constexpr auto FingerFadeDuration = &UIWGameplay::_fingerFadeDuration;
     static constexpr auto FingerPushedTime = &UIWGameplay::_fingerPushedTime;
@@ -134,6 +171,8 @@ ENGINE_REGISTER_TYPE(Twirlo::UI::UIWGameplay, Vantor::Core::UI::UIWindow,
                      .Field("_tutorialPart", Twirlo::UI::UIWGameplayFields::TutorialPart)
                          .Field("_fingerTransform", Twirlo::UI::UIWGameplayFields::FingerTransform)
                          .Field("_fingerImage", Twirlo::UI::UIWGameplayFields::FingerImage)
+                         .Field("_pausePart", Twirlo::UI::UIWGameplayFields::PausePart)
+                         .Field("_pauseButton", Twirlo::UI::UIWGameplayFields::PauseButton)
                          .Field("_fingerPushedScale", Twirlo::UI::UIWGameplayFields::FingerPushedScale)
                          .Field("_fingerFadeDuration", Twirlo::UI::UIWGameplayFields::FingerFadeDuration)
                          .Field("_fingerPushedTime", Twirlo::UI::UIWGameplayFields::FingerPushedTime)

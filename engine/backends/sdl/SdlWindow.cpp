@@ -341,10 +341,6 @@ private:
         const bool down = key.type == SDL_KEYDOWN;
         switch (key.keysym.sym)
         {
-        case SDLK_ESCAPE:
-            if (down)
-                RequestQuit();
-            break;
         case SDLK_F11:
             if (down && !key.repeat)
                 SDL_SetWindowFullscreen(_window, (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
