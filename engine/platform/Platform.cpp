@@ -28,6 +28,11 @@ struct PlatformState
     BuildKind Build = BuildKind::Development;
 #endif
     bool MultiTouch = true;
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__)
+    bool Desktop = false;
+#else
+    bool Desktop = true;
+#endif
     std::unique_ptr<URLOpener> Opener; // nullptr: the automatic choice
     std::deque<URLOpenRequest> Opened;
 };
@@ -142,6 +147,16 @@ bool Platform::MultiTouchEnabled()
 void Platform::SetMultiTouchEnabled(bool enabled)
 {
     State().MultiTouch = enabled;
+}
+
+bool Platform::IsDesktop()
+{
+    return State().Desktop;
+}
+
+void Platform::SetDesktop(bool desktop)
+{
+    State().Desktop = desktop;
 }
 
 std::string Platform::Identifier()

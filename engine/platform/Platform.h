@@ -8,6 +8,10 @@
 // Fingers already down when it is switched off keep being reported until they lift. The mouse and the space
 // bar are not touches and always pass.
 //
+// Desktop. True where the game runs in a window of a desktop system, which a game may close itself (a Quit
+// control belongs there); false on phones and the web, where the system ends apps. SetDesktop overrides
+// it for the rest of the process, for tests.
+//
 // Identifier and store address. The application's package identifier and the web address of its app store
 // are settings of the build, kept in project.json beside the scenes:
 //   "application": {"identifier": "com.vantor.twirlo", "storeAddress": "https://play.google.com"}
@@ -92,6 +96,10 @@ public:
 
     static bool MultiTouchEnabled();
     static void SetMultiTouchEnabled(bool enabled);
+
+    /// True on a desktop system (see above).
+    static bool IsDesktop();
+    static void SetDesktop(bool desktop);
 
     /// project.json's application/identifier of the current application; empty when absent.
     static std::string Identifier();

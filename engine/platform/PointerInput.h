@@ -2,11 +2,11 @@
 //
 // The window backend pushes one RawPointerEvent per platform event while it polls: mouse button 1 (presses
 // and releases; moves also while no button is held, since a mouse hovers), every touch finger, and the space
-// bar, which presses and releases at the centre of the screen. When the window loses focus it releases what
-// is held, since the releases would never come. Positions are
-// screen pixels with the origin at the bottom-left (Engine::Screen's drawable pixels). Right after polling,
-// the frame's PollEvents hook calls RoutePointerInput(), which hands the queued events on and empties the
-// queue.
+// bar, which presses and releases at the centre of the screen (unless the game made it a key only,
+// Keyboard.h). When the window loses focus it releases what is held, since the releases would never come.
+// Positions are screen pixels with the origin at the bottom-left (Engine::Screen's drawable pixels). Right
+// after polling, the frame's PollEvents hook calls RoutePointerInput(), which hands the queued events on and
+// empties the queue.
 //
 // Pointer ids: the mouse is MousePointerId, the space bar KeyboardPointerId, and touch fingers count up
 // from FirstTouchPointerId (a finger keeps its id until it lifts; a freed id is reused by the next finger).

@@ -2,7 +2,8 @@
 //
 // Open() makes one of two surfaces, both drawn by the OpenGL 3.3 renderer (docs/rendering.md):
 //   a window   SDL2 with an OpenGL 3.3 core context: resizable, portrait (540 × 960 logical pixels unless
-//              told otherwise), high-DPI aware, vsync; F11 toggles full screen, Esc or closing it quits.
+//              told otherwise), high-DPI aware, vsync; F11 toggles full screen, closing it quits. The keys
+//              the game reads (Esc too: it pauses a round) go to Keyboard.h, focus changes to AppFocus.h.
 //   off-screen an EGL surfaceless context (Mesa) rendering into a framebuffer of Width × Height pixels; no
 //              window, no X server, no input. Screenshot runs and tests on machines without a display use it.
 // Either way Screen::SetSize follows the drawable size in pixels. When neither can be made (no display, no
@@ -84,7 +85,7 @@ public:
     virtual void Finish() = 0;
     /// The last rendered frame.
     virtual void ReadPixels(FramePixels& out) const = 0;
-    /// True once Quit was asked for through the window (closing it, Esc).
+    /// True once Quit was asked for through the window (closing it).
     bool QuitRequested() const noexcept { return _quitRequested; }
     bool IsOffscreen() const noexcept { return _settings.Offscreen; }
     const WindowSettings& Settings() const noexcept { return _settings; }

@@ -68,6 +68,14 @@ Engine::AsyncTask<> MGame::LaunchRound()
         world->LevelLoaded = false;
 }
 
+void MGame::AbandonRound()
+{
+    _roundDisposables.Clear();
+    if (MWorld* world = _mWorld.Get())
+        if (Components::CTwirlo* coil = world->Player.Value().Get())
+            coil->StepDisposable.Clear();
+}
+
 void MGame::BindWin()
 {
     _roundDisposables.Add(Events::WinConditionReached.AsStream().First().Subscribe(

@@ -47,6 +47,10 @@ public:
     /// Starts a round (see the header comment). Fails, with nothing armed, when the level cannot be loaded
     /// or the manager has not started.
     Engine::AsyncTask<> LaunchRound();
+    /// Ends the round in progress without a result (a restart, or leaving to the menu): the win and lose
+    /// conditions are dropped and the coil stops where it is. No vibration, no Events::RoundFinished, no
+    /// reward and no progress. An end already under way (a condition was reached) goes on.
+    void AbandonRound();
 
 protected:
     Engine::AsyncTask<> ManagerInitialization() override;

@@ -3,8 +3,13 @@
 #include "engine/async/Awaitables.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "game/managers/MPause.h"
 
 namespace Twirlo::UI {
+
+using Vantor::Core::ManagersCore::Managers;
+
 namespace {
 
 /// The routines' clock: real time, so the hint moves while the game's time scale is 0.
@@ -31,6 +36,36 @@ Engine::AsyncTask<> UIWGameplay::OnCreation()
     if (Engine::SceneObject* part = _tutorialPart.Get())
         part->SetActive(false);
     co_return;
+}
+
+void UIWGameplay::OnShowBegin()
+{
+    Engine::SceneObject* part = _pausePart.Get();
+    if (!part)
+        return;
+    const AppManagers::MPause* manager = Managers::Resolve<AppManagers::MPause>();
+    if (!manager)
+    {
+        part->SetActive(false);
+        return;
+    }
+    manager->CanPause()
+        .Subscribe([control = _pausePart](bool canPause) {
+            if (Engine::SceneObject* o = control.Get())
+                o->SetActive(canPause);
+        })
+        .AddTo(ShowtimeDisposables);
+}
+
+void UIWGameplay::OnShowEnd()
+{
+    if (Engine::Button* pause = _pauseButton.Get())
+        pause->OnClick
+            .Subscribe([] {
+                if (AppManagers::MPause* manager = Managers::Resolve<AppManagers::MPause>())
+                    manager->Pause();
+            })
+            .AddTo(ShowtimeDisposables);
 }
 
 void UIWGameplay::StartTutor()
@@ -119,6 +154,6 @@ void UIWGameplay::SetFingerAlpha(float alpha)
 
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIWGameplay, Vantor::Core::UI::UIWindow,
                      ENGINE_FIELD(_tutorialPart) ENGINE_FIELD(_fingerTransform) ENGINE_FIELD(_fingerImage)
-                         ENGINE_FIELD(_fingerPushedScale) ENGINE_FIELD(_fingerFadeDuration)
-                             ENGINE_FIELD(_fingerPushedTime) ENGINE_FIELD(_fingerScaleDownDuration)
-                                 ENGINE_FIELD(_fingerScaleUpDuration))
+                         ENGINE_FIELD(_pausePart) ENGINE_FIELD(_pauseButton) ENGINE_FIELD(_fingerPushedScale)
+                             ENGINE_FIELD(_fingerFadeDuration) ENGINE_FIELD(_fingerPushedTime)
+                                 ENGINE_FIELD(_fingerScaleDownDuration) ENGINE_FIELD(_fingerScaleUpDuration))

@@ -2,12 +2,17 @@
 //
 //   {"type": "Twirlo::UI::UIWGameplay",
 //    "fields": {"_tutorialPart": {"ref": "tutorial"}, "_fingerTransform": {"ref": "finger"},
-//               "_fingerImage": {"ref": "finger"}}}
+//               "_fingerImage": {"ref": "finger"}, "_pausePart": {"ref": "pauseControl"},
+//               "_pauseButton": {"ref": "pause"}}}
 //
 // StartTutor() shows the hint: a finger that fades in, presses down, holds, lets go, fades out and pauses,
 // over and over (about 2.5 s a cycle with the defaults) until EndTutor(). The hint runs on real time, so it
 // keeps moving while the tutorial holds the game's time scale at 0. Hiding the window does not stop it.
 // Panels shown during play are the window's accompanying panels.
+//
+// The pause control (`_pausePart` holding `_pauseButton`, both optional) shows only while the round can be
+// paused (MPause::CanPause: not while a round launches or ends, nor while paused), and its button pauses the
+// round once the window's show has ended.
 #pragma once
 
 #include "engine/async/AsyncTask.h"
@@ -15,6 +20,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/ui/UIWindow.h"
@@ -44,6 +50,8 @@ public:
 
 protected:
     Engine::AsyncTask<> OnCreation() override;
+    void OnShowBegin() override;
+    void OnShowEnd() override;
 
 private:
     template <class>
@@ -57,6 +65,8 @@ private:
     Engine::Handle<Engine::SceneObject> _tutorialPart;
     Engine::Handle<Engine::RectTransform> _fingerTransform;
     Engine::Handle<Engine::Image> _fingerImage;
+    Engine::Handle<Engine::SceneObject> _pausePart;
+    Engine::Handle<Engine::Button> _pauseButton;
     float _fingerPushedScale = 0.7f;
     float _fingerFadeDuration = 0.5f;
     float _fingerPushedTime = 0.7f;

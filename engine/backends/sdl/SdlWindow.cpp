@@ -3,6 +3,8 @@
 #include "engine/backends/gl/GlRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/AppFocus.h"
+#include "engine/platform/Keyboard.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
 
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <epoxy/gl.h>
+#include <optional>
 #include <string>
 
 namespace Engine::Backends {
@@ -25,6 +28,35 @@ constexpr Uint32 MinimisedWaitMs = 250; // minimised: nothing is drawn, only eve
 std::string SdlError(const std::string& what)
 {
     return what + " (SDL: " + SDL_GetError() + ")";
+}
+
+/// The game's name for an SDL key; nothing for keys the game does not read.
+std::optional<Key> GameKey(SDL_Keycode key)
+{
+    switch (key)
+    {
+    case SDLK_ESCAPE:
+        return Key::Escape;
+    case SDLK_p:
+        return Key::P;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return Key::Enter;
+    case SDLK_SPACE:
+        return Key::Space;
+    case SDLK_TAB:
+        return Key::Tab;
+    case SDLK_UP:
+        return Key::Up;
+    case SDLK_DOWN:
+        return Key::Down;
+    case SDLK_LEFT:
+        return Key::Left;
+    case SDLK_RIGHT:
+        return Key::Right;
+    default:
+        return std::nullopt;
+    }
 }
 
 /// The logical window size: the settings, shrunk to fit the display's usable height (or width), shape kept.
@@ -309,10 +341,6 @@ private:
         const bool down = key.type == SDL_KEYDOWN;
         switch (key.keysym.sym)
         {
-        case SDLK_ESCAPE:
-            if (down)
-                RequestQuit();
-            break;
         case SDLK_F11:
             if (down && !key.repeat)
                 SDL_SetWindowFullscreen(_window, (SDL_GetWindowFlags(_window) & SDL_WINDOW_FULLSCREEN_DESKTOP)
@@ -320,15 +348,23 @@ private:
                                                      : SDL_WINDOW_FULLSCREEN_DESKTOP);
             break;
         case SDLK_SPACE:
-            if (key.repeat || down == _spaceHeld)
-                break;
-            _spaceHeld = down;
-            Push(down ? PointerPhase::Press : PointerPhase::Release, Centre(),
-                 PointerInput::KeyboardPointerId);
+            HandleSpaceBarPointer(down, key.repeat != 0);
             break;
         default:
             break;
         }
+        if (const std::optional<Key> game = GameKey(key.keysym.sym); game && down)
+            Keyboard::Press({*game, (key.keysym.mod & KMOD_SHIFT) != 0, key.repeat != 0});
+    }
+
+    /// The space bar as the keyboard's pointer: pressed only while the game lets it (Keyboard.h), always
+    /// lifted once held.
+    void HandleSpaceBarPointer(bool down, bool repeat)
+    {
+        if (repeat || down == _spaceHeld || (down && !Keyboard::SpaceBarPointer()))
+            return;
+        _spaceHeld = down;
+        Push(down ? PointerPhase::Press : PointerPhase::Release, Centre(), PointerInput::KeyboardPointerId);
     }
 
     void HandleWindow(const SDL_WindowEvent& window)
@@ -340,11 +376,19 @@ private:
             UpdateDrawableSize();
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            if (!_focused)
+                break;
             _focused = false;
             ReleaseHeldPointers();
+            if (_settings.PauseWhenInactive)
+                AppFocus::Report(false);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (_focused)
+                break;
             _focused = true;
+            if (_settings.PauseWhenInactive)
+                AppFocus::Report(true);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:

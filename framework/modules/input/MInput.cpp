@@ -52,6 +52,7 @@ Engine::AsyncTask<> MInput::ManagerInitialization()
         AbortRegistration();
         co_return;
     }
+    BindGesture();
     BindSwipeInput();
     BindHoldInput();
     BindTapInput();
@@ -64,6 +65,9 @@ Engine::AsyncTask<> MInput::ManagerInitialization()
 
 void MInput::OnManagerDisable()
 {
+    _gestureDown = false;
+    _gestureDragging = false;
+    _gestureCutOff = false;
     _absenceOfPointerHorizontalMovementDisposable.Clear();
     _absenceOfPointerVerticalMovementDisposable.Clear();
     _absenceOfPointerMovementDisposable.Clear();
@@ -135,11 +139,80 @@ void MInput::ResetVerticalSwipe()
     _swipeStartPositionY = _currentPointerPosition.y;
 }
 
+void MInput::BindGesture()
+{
+    _gestureDown = false;
+    _gestureDragging = false;
+    _gestureCutOff = false;
+    Engine::PointerSurface& surface = *_inputImage;
+    surface.OnPress
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            _gestureDown = true;
+            _gestureDragging = false;
+            _gestureCutOff = false;
+            _gestureLast = e;
+            _gesture.OnPress.Fire(e);
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnBeginDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            if (_gestureCutOff)
+                return;
+            _gestureDragging = true;
+            _gestureLast = e;
+            _gesture.OnBeginDrag.Fire(e);
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            if (_gestureCutOff)
+                return;
+            _gestureLast = e;
+            _gesture.OnDrag.Fire(e);
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnEndDrag
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            if (_gestureCutOff)
+                return;
+            _gestureDragging = false;
+            _gestureLast = e;
+            _gesture.OnEndDrag.Fire(e);
+        })
+        .AddTo(LifetimeDisposables);
+    surface.OnRelease
+        .Subscribe([this](const Engine::PointerEventData& e) {
+            const bool cutOff = _gestureCutOff;
+            _gestureDown = false;
+            _gestureCutOff = false;
+            if (cutOff)
+                return;
+            _gestureLast = e;
+            _gesture.OnRelease.Fire(e);
+        })
+        .AddTo(LifetimeDisposables);
+}
+
+void MInput::ReleaseHeldPress()
+{
+    if (!_gestureDown || _gestureCutOff)
+        return;
+    _gestureCutOff = true;
+    Engine::PointerEventData end = _gestureLast;
+    end.Delta = glm::vec2(0.0f);
+    if (_gestureDragging)
+    {
+        _gestureDragging = false;
+        _gesture.OnEndDrag.Fire(end);
+    }
+    _gesture.OnRelease.Fire(end);
+}
+
 void MInput::BindSwipeInput()
 {
     _absenceOfPointerHorizontalMovementDisposable.Clear();
     _absenceOfPointerVerticalMovementDisposable.Clear();
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
 
     // Direction tracking: a reversal on an axis restarts that axis from the last position. A step that
     // does not move along an axis keeps that axis's direction.
@@ -236,7 +309,7 @@ void MInput::BindSwipeInput()
 
 void MInput::BindHoldInput()
 {
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
     surface.OnPress
         .Subscribe([this] {
             OnHoldStarted.Fire();
@@ -276,7 +349,7 @@ void MInput::BindJoystickInput()
 
     StaticJoystickInputActive = false;
     _staticAnchor = glm::vec2(0.0f);
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
 
     if (_usePresetAnchorPosition)
     {
@@ -312,7 +385,7 @@ void MInput::BindJoystickInput()
 
 void MInput::BindPointerMovementInput()
 {
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
     surface.OnPress
         .Subscribe([this](const Engine::PointerEventData& e) { _previousPointerPosition = e.Position; })
         .AddTo(LifetimeDisposables);
@@ -344,7 +417,7 @@ void MInput::BindDragDirectionalInput()
     DynamicJoystickInputActive = false;
     _dynamicAnchor = glm::vec2(0.0f);
     _dynamicPointer = glm::vec2(0.0f);
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
 
     surface.OnPress
         .Subscribe([this](const Engine::PointerEventData& e) {
@@ -389,7 +462,7 @@ void MInput::BindDragDirectionalInput()
 
 void MInput::BindOnDragEvents()
 {
-    Engine::PointerSurface& surface = Surface();
+    const Gesture& surface = Surface();
     surface.OnBeginDrag.Subscribe([this](const Engine::PointerEventData& e) { OnDragBegin.Fire(e.Position); })
         .AddTo(LifetimeDisposables);
     surface.OnDrag.Subscribe([this](const Engine::PointerEventData& e) { OnDrag.Fire(e.Position); })

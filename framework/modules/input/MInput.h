@@ -14,9 +14,9 @@
 //   Taps           every press: OnTap, OnTapWithPosition, then OnRightTap (x beyond half the width) or
 //                  OnLeftTap.
 //   Hold           OnHoldStarted and IsPressed on press; OnHoldReleased(seconds of game time held) on
-//   release. Movement       CurrentPointerMovement: the last drag step; back to zero 10 ms (real time) after
-//   the last
-//                  drag, and on release.
+//                  release.
+//   Movement       CurrentPointerMovement: the last drag step; back to zero 10 ms (real time) after the
+//                  last drag, and on release.
 //   Swipes         a drag that travels (1 − sensitivity) × width along one axis in one direction; reversing
 //                  restarts the count from the reversal point, and so does keeping within
 //                  `_swipeResetDistance` for `_pointerPositionTimeAgoTime` seconds. The first swipe of a
@@ -24,6 +24,10 @@
 //   Static stick   anchored at the press point (or at `_presetAnchor`); deflection 0..1 with a dead zone.
 //   Dynamic stick  anchored at the press point; the anchor follows the pointer once it is further than
 //                  `_anchorPointMaxDistance` (smoothly per frame, or by a jump to half that distance).
+//
+// ReleaseHeldPress() ends the gesture in progress early (a pause that must not let a held press through):
+// every binding sees it end at once, as if the pointer had lifted where it last was, and the rest of that
+// gesture (its moves and its real release) is ignored. Only a new press counts again.
 #pragma once
 
 #include "engine/core/Handle.h"
@@ -102,13 +106,30 @@ public:
     void ResetHorizontalSwipe();
     /// Restarts vertical swipe detection from the current pointer position.
     void ResetVerticalSwipe();
+    /// Ends the gesture in progress now, as if lifted where the pointer last was (OnDragEnd, then
+    /// OnHoldReleased with IsPressed false, ...), and ignores the rest of it until the pointer really lifts.
+    /// Nothing happens without a gesture in progress.
+    void ReleaseHeldPress();
 
 protected:
     Engine::AsyncTask<> ManagerInitialization() override;
     void OnManagerDisable() override;
 
 private:
+    /// The surface's events as every binding sees them: the same five channels, with a gesture that
+    /// ReleaseHeldPress ended cut off here.
+    struct Gesture
+    {
+        Engine::EventChannel<Engine::PointerEventData> OnPress;
+        Engine::EventChannel<Engine::PointerEventData> OnRelease;
+        Engine::EventChannel<Engine::PointerEventData> OnBeginDrag;
+        Engine::EventChannel<Engine::PointerEventData> OnDrag;
+        Engine::EventChannel<Engine::PointerEventData> OnEndDrag;
+    };
+
     bool CheckSettings() const;
+    /// Relays the surface's events into `_gesture`, noting where the gesture is.
+    void BindGesture();
     void BindSwipeInput();
     void BindHoldInput();
     void BindTapInput();
@@ -122,7 +143,14 @@ private:
     /// `distance` scaled from a 1920 × 1080 screen to the current one.
     static float ScaledToScreen(float distance);
 
-    Engine::PointerSurface& Surface() const { return *_inputImage; }
+    const Gesture& Surface() const { return _gesture; }
+
+    // The gesture relay
+    Gesture _gesture;
+    bool _gestureDown = false;     ///< a press was relayed and its release not yet
+    bool _gestureDragging = false; ///< ... and a drag of it began
+    bool _gestureCutOff = false;   ///< ReleaseHeldPress ended it; the surface's rest of it is ignored
+    Engine::PointerEventData _gestureLast;
 
     // Swipes
     Engine::SubscriptionBag _absenceOfPointerHorizontalMovementDisposable;

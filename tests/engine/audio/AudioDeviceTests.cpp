@@ -64,7 +64,7 @@ TEST_F(AudioDeviceTest, TheMixerBackendPlaysPausesAndStopsVoicesOnARealDevice)
 {
     ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
     if (Audio::UseBackend(AudioBackend::Mixer) != AudioBackend::Mixer)
-        GTEST_SKIP() << "SDL has no dummy audio driver here";
+        FAIL() << "SDL has no dummy audio driver here";
     EXPECT_EQ(Audio::Null(), nullptr);
     EXPECT_STREQ(Audio::Device().Name(), "SDL2_mixer");
 

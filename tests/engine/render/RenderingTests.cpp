@@ -1,7 +1,7 @@
 // The OpenGL renderer on a real context: an off-screen (EGL surfaceless) frame of a small scene, read back
 // and checked where the steps, the links, a sprite, particles, an overlay and the background must show;
 // screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
-// Skipped, saying why, only where no OpenGL 3.3 context can be made at all.
+// Each fails, saying why, where no OpenGL 3.3 context can be made: the machines that run them have Mesa's.
 #include "engine/core/Time.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         if (!Open())
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << Why;
+            FAIL() << "no OpenGL 3.3 context can be made here: " << Why;
     }
     /// Opens the off-screen surface and builds the scene; false, with the reason in Why, when no OpenGL 3.3
     /// context can be made.
@@ -437,7 +437,7 @@ TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointin
 {
     std::string why;
     if (!GlAvailable(why))
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << why;
+        FAIL() << "no OpenGL 3.3 context can be made here: " << why;
     const auto path =
         std::filesystem::temp_directory_path() / ("twirlo-cli-shot-" + std::to_string(::getpid()) + ".png");
 
@@ -469,7 +469,7 @@ TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointin
 TEST(TwirloScreenshotCli, UnderXvfbTheGameOpensARealWindowAndSavesItsFrame)
 {
     if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
-        GTEST_SKIP() << "xvfb-run is not installed (scripts/setup installs it)";
+        FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
     const auto path =
         std::filesystem::temp_directory_path() / ("twirlo-xvfb-shot-" + std::to_string(::getpid()) + ".png");
     // Libraries preloaded for the game (sanitizer runs) are kept away from the X server itself.
@@ -482,7 +482,7 @@ TEST(TwirloScreenshotCli, UnderXvfbTheGameOpensARealWindowAndSavesItsFrame)
                                           " --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --screenshot '" +
                                           path.string() + "' --frames 3");
     if (r.Output.find("cannot be shown") != std::string::npos)
-        GTEST_SKIP() << "the virtual display offers no OpenGL 3.3: " << r.Output;
+        FAIL() << "the virtual display offers no OpenGL 3.3: " << r.Output;
     ASSERT_EQ(r.ExitCode, 0) << r.Output;
     int w = 0;
     int h = 0;

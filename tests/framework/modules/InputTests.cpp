@@ -429,3 +429,58 @@ TEST_F(InputTest, BadConfigurationIsReportedAndNeverResolvable)
     auto& good = Place();
     EXPECT_EQ(Managers::Resolve<MInput>(), &good);
 }
+
+TEST_F(InputTest, AHeldPressReleasedEarlyCountsAgainOnlyAfterANewPress)
+{
+    auto& input = Place();
+    Strings events;
+    input.OnHoldStarted.Subscribe([&] { events.push_back("hold"); }).AddTo(Bag);
+    input.OnHoldReleased.Subscribe([&] { events.push_back("released"); }).AddTo(Bag);
+    input.OnTap.Subscribe([&] { events.push_back("tap"); }).AddTo(Bag);
+    input.OnDragBegin.Subscribe([&](glm::vec2) { events.push_back("drag begin"); }).AddTo(Bag);
+    input.OnDrag.Subscribe([&](glm::vec2) { events.push_back("drag"); }).AddTo(Bag);
+    input.OnDragEnd.Subscribe([&](glm::vec2 p) { events.push_back("drag end " + std::to_string(int(p.x))); })
+        .AddTo(Bag);
+
+    struct Case
+    {
+        const char* Name;
+        bool Dragging;
+        Strings AtRelease; // what ReleaseHeldPress reports
+    };
+    for (const Case& c :
+         {Case{"a still press", false, {"released"}}, Case{"a drag", true, {"drag end 150", "released"}}})
+    {
+        SCOPED_TRACE(c.Name);
+        Surface->Press({100, 100});
+        if (c.Dragging)
+            Surface->Move({150, 100});
+        events.clear();
+        input.ReleaseHeldPress();
+        EXPECT_EQ(events, c.AtRelease);
+        EXPECT_FALSE(input.IsPressed.Value());
+        EXPECT_FALSE(input.DynamicJoystickInputActive.Value());
+
+        events.clear();
+        input.ReleaseHeldPress(); // once only
+        Surface->Move({400, 100});
+        Frames(10);
+        Surface->Release({400, 100});
+        EXPECT_TRUE(events.empty()) << "the rest of the gesture still came through";
+        EXPECT_FALSE(input.IsPressed.Value());
+
+        Surface->Press({200, 200});
+        EXPECT_TRUE(input.IsPressed.Value()) << "a new press counts";
+        Surface->Release({200, 200});
+        EXPECT_EQ(events, (Strings{"hold", "tap", "released"}));
+        events.clear();
+    }
+
+    input.ReleaseHeldPress(); // no gesture: nothing
+    EXPECT_TRUE(events.empty());
+    // A press on a surface still down from a gesture released early starts afresh.
+    Surface->Press({10, 10});
+    input.ReleaseHeldPress();
+    Surface->Press({20, 20});
+    EXPECT_TRUE(input.IsPressed.Value());
+}

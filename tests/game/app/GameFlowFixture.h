@@ -1,8 +1,8 @@
 // A fixture for the application flow: an assets folder holding the shipped configs, templates, screens,
 // sounds and project settings, with two small levels in place of the shipped level list, and the main
-// scene's services built from a template: the managers (MConfig, MData in memory, MWorld, MGame, MCamera,
-// MSound with its two sources, MVibrations), the operations, the UI manager with the shipped screens and
-// AppParameters. No scene is loaded, so no automatic system runs: a level's coil lies still, and only the
+// scene's services built from a template: the managers (MConfig, MData in memory, MWorld, MGame, MPause,
+// MCamera, MSound with its two sources, MVibrations), the operations, the UI manager with the shipped screens
+// and AppParameters. No scene is loaded, so no automatic system runs: a level's coil lies still, and only the
 // test raises the win and lose conditions.
 #pragma once
 
@@ -58,7 +58,7 @@ inline std::string GameObjects(bool loadLevelInMenu)
                 "_coreConfig": {"asset": "configs/Core.json"}, "_levelsConfig": {"asset": "configs/Levels.json"},
                 "_curvesConfig": {"asset": "configs/Curves.json"}}},
             {"type": "Twirlo::AppManagers::MData"}, {"type": "Twirlo::AppManagers::MWorld"},
-            {"type": "Twirlo::AppManagers::MGame"},
+            {"type": "Twirlo::AppManagers::MGame"}, {"type": "Twirlo::AppManagers::MPause"},
             {"type": "Twirlo::AppManagers::MCamera", "fields": {"_mainCamera": {"ref": "mainCamera"}}}]},
         {"name": "MSound", "behaviours": [{"type": "Twirlo::AppManagers::MSound", "fields": {
             "_soundsConfig": {"asset": "configs/Sounds.json"}, "_musicSource": {"ref": "musicSource"},
@@ -73,7 +73,9 @@ inline std::string GameObjects(bool loadLevelInMenu)
             {"type": "Twirlo::AppOperations::OnGameplayStartOperation"},
             {"type": "Twirlo::AppOperations::OnGameplayFinishOperation"},
             {"type": "Twirlo::AppOperations::OpenMainMenuOperation"},
-            {"type": "Twirlo::AppOperations::ShowRateUsOperation"}]},
+            {"type": "Twirlo::AppOperations::ShowRateUsOperation"},
+            {"type": "Twirlo::AppOperations::RestartLevelOperation"},
+            {"type": "Twirlo::AppOperations::LeaveToMenuOperation"}]},
         {"name": "UI", "layer": "UI", "behaviours": [
             {"type": "Engine::CanvasScaler", "fields": {"ReferenceResolution": [1080, 1920], "MatchWidthOrHeight": 0}},
             {"type": "Engine::Canvas"},

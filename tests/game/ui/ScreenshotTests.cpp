@@ -1,9 +1,9 @@
 // The screens as drawn by the OpenGL renderer on an off-screen surface (no display needed): the main menu on
 // a phone, a small window and a landscape desktop window, a round in play with the tutorial hint over the
-// level, and both round-end variants; the big controls show their colours where their rectangles say; the
-// finish run at the follow camera's distance shows its multipliers on every step.
+// level, both round-end variants and the pause panel; the big controls show their colours where their
+// rectangles say; the finish run at the follow camera's distance shows its multipliers on every step.
 // Set TWIRLO_SAVE_SCREENS_DIR to a folder to keep the frames as PNG files for a person to look at.
-// Skipped, saying why, only where no OpenGL 3.3 context can be made, except the finish run, which fails.
+// Every test fails where no OpenGL 3.3 context can be made: the machines that run them have Mesa's.
 #include "engine/platform/Window.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Text.h"
@@ -13,6 +13,7 @@
 #include "game/managers/MCamera.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
+#include "game/ui/UIPPause.h"
 #include "tests/game/ui/ScreensFixture.h"
 
 #include <cstdlib>
@@ -135,7 +136,7 @@ TEST_F(Screenshots, TheMainMenuShowsItsBigPlayButtonAndTheHudOnEveryShape)
     {
         SCOPED_TRACE(shape.Name);
         if (!Open(shape.Width, shape.Height))
-            GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+            FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
         const Engine::FramePixels frame = Frame(std::string("menu-") + shape.Name);
         ASSERT_EQ(frame.Width, shape.Width);
         ExpectColour(frame, Entity<UIWMain>(), "Play/Face", OnFace, Green);
@@ -158,7 +159,7 @@ TEST_F(Screenshots, TheMainMenuShowsItsBigPlayButtonAndTheHudOnEveryShape)
 TEST_F(Screenshots, ARoundInPlayShowsTheLevelBehindTheHudAndTheHint)
 {
     if (!Open(540, 960))
-        GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+        FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
     LaunchRound();
     Engine::Time::SetTimeScale(0.0f); // the tutorial holds the round while the hint shows
     Entity<UIWGameplay>().StartTutor();
@@ -192,7 +193,7 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
         {
             SCOPED_TRACE(std::string(shape.Name) + " " + c.Name);
             if (!Open(shape.Width, shape.Height))
-                GTEST_SKIP() << "no OpenGL 3.3 context can be made here: " << _why;
+                FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
             LaunchRound();
             Managers::Resolve<Twirlo::AppManagers::MGame>()->FinishMultiplier = 3; // as the finish sets it
             (c.Victory ? Twirlo::Events::WinConditionReached : Twirlo::Events::LoseConditionReached).Fire();
@@ -310,6 +311,35 @@ TEST_F(Screenshots, TheFinishRunShowsItsMultipliersOnTheStepsAtTheFollowCamerasD
                 EXPECT_GE(ink.Height, frame.Height / 100) << "glyphs a hundredth of the screen tall at least";
             }
         }
+        TearDown();
+        App.reset();
+    }
+}
+
+TEST_F(Screenshots, ThePausePanelShowsItsButtonsAndTheKeyboardFocusOverTheDimmedRound)
+{
+    constexpr unsigned Grey = 0xB8C0CC;
+    constexpr unsigned Violet = 0x6C4BD8;
+    for (const Shape shape : {Shape{540, 960, "window"}, Shape{1280, 720, "landscape"}})
+    {
+        SCOPED_TRACE(shape.Name);
+        // The pause panel must be seen: without an OpenGL context this fails rather than skips.
+        ASSERT_TRUE(Open(shape.Width, shape.Height)) << "no OpenGL 3.3 context can be made here: " << _why;
+        LaunchRound();
+        const Engine::FramePixels playing = Frame(std::string("pause-control-") + shape.Name);
+        ExpectColour(playing, Entity<UIWGameplay>(), "PauseButton/Face", OnFace, Blue);
+        Tap(Entity<UIWGameplay>(), "PauseButton");
+        const auto& panel = Entity<Twirlo::UI::UIPPause>();
+        ASSERT_TRUE(panel.GetSceneObject().ActiveInHierarchy());
+        const Engine::FramePixels frame = Frame(std::string("pause-") + shape.Name);
+        ExpectColour(frame, panel, "Card/Face", {0.03f, 0.5f}, White);
+        ExpectColour(frame, panel, "Ribbon/Face", {0.05f, 0.3f}, Violet);
+        ExpectColour(frame, panel, "Resume/Face", OnFace, Green);
+        ExpectColour(frame, panel, "Restart/Face", OnFace, Blue);
+        ExpectColour(frame, panel, "MainMenu/Face", OnFace, Orange);
+        ExpectColour(frame, panel, "Quit/Face", OnFace, Grey);
+        // The focus frame shows as a gold rim just above the focused Resume button.
+        ExpectColour(frame, panel, "FocusFrame", {0.5f, 0.985f}, Gold);
         TearDown();
         App.reset();
     }
