@@ -106,6 +106,7 @@ void Application::RunFrame(float unscaledDelta)
     _world->FlushDestroyed();
     ProcessSceneLoad();
     detail::PromiseBase::FlushDeferredStops();
+    detail::PromiseBase::ReportFailedRoutines();
 }
 
 void Application::RunPhysicsSteps()

@@ -50,7 +50,13 @@ std::vector<PromiseBase*>& DeferredStops()
     return list;
 }
 
-void ReportUnhandled(const std::exception_ptr& error)
+std::vector<PromiseBase*>& FailedRoutines()
+{
+    static std::vector<PromiseBase*> list;
+    return list;
+}
+
+void ReportUnhandled(const std::exception_ptr& error, const char* where, const Object* owner) noexcept
 {
     try
     {
@@ -58,12 +64,9 @@ void ReportUnhandled(const std::exception_ptr& error)
     } catch (const OperationCanceled&)
     {
         // Cancellation ends a flow quietly.
-    } catch (const std::exception& e)
-    {
-        Log::Error(std::string("Unhandled exception in an asynchronous task: ") + e.what());
     } catch (...)
     {
-        Log::Error("Unhandled exception of unknown type in an asynchronous task.");
+        Log::Exception(std::current_exception(), where, owner);
     }
 }
 
@@ -158,10 +161,47 @@ std::coroutine_handle<> PromiseBase::FinishAndTransfer() noexcept
     return target;
 }
 
+void PromiseBase::OnRoutineException(std::exception_ptr e) noexcept
+{
+    _error = std::move(e);
+    _isRoutine = true;
+    if (_continuation)
+        return; // the awaiting routine receives it
+    try
+    {
+        FailedRoutines().push_back(this);
+        AddRef(); // held by the list until reported
+    } catch (...)
+    {
+        // No room in the list: the error is still reported when the frame goes.
+    }
+}
+
+void PromiseBase::ReportIfUnobserved() noexcept
+{
+    if (!_error || _observed)
+        return;
+    _observed = true;
+    ReportUnhandled(_error, _isRoutine ? "a frame routine" : "an asynchronous task",
+                    _hasOwner ? _owner.Get() : nullptr);
+}
+
+void PromiseBase::ReportFailedRoutines() noexcept
+{
+    // In the order they failed; reporting or releasing one may add more.
+    auto& list = FailedRoutines();
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        PromiseBase* p = list[i];
+        p->ReportIfUnobserved();
+        p->Release();
+    }
+    list.clear();
+}
+
 void PromiseBase::DestroySelf() noexcept
 {
-    if (_error && !_observed)
-        ReportUnhandled(_error);
+    ReportIfUnobserved();
     _handle.destroy();
 }
 
@@ -182,7 +222,10 @@ void PromiseBase::SetShuttingDown(bool shuttingDown) noexcept
 {
     g_shuttingDown = shuttingDown;
     if (shuttingDown)
+    {
         FlushDeferredStops();
+        ReportFailedRoutines();
+    }
 }
 
 bool PromiseBase::IsShuttingDown() noexcept

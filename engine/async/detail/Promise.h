@@ -8,6 +8,11 @@
 // A coroutine whose first parameter is an Object (a member coroutine of a behaviour, or a free function
 // taking a scene object or behaviour first) is bound to it: once that object is destroyed, the coroutine is
 // never resumed again. It is abandoned instead, and whoever awaits it receives OperationCanceled.
+//
+// An error a coroutine ends with goes to whoever awaits it. Unobserved, it is logged (Log::Exception) with
+// the bound object as context: a task's when its last handle goes (its result may still be read until
+// then), a routine's at the end of the scheduler pass or frame in which it failed, since a routine held by
+// a bag can never be awaited and its bag may live for the whole game.
 #pragma once
 
 #include "engine/core/Object.h"
@@ -74,6 +79,10 @@ public:
     /// Abandons coroutines that asked to stop while running (see OnSuspend). Run after each resumption.
     static void FlushDeferredStops() noexcept;
 
+    /// Logs the errors of routines that failed with nobody awaiting them (see the header comment). Run at
+    /// the end of each scheduler pass and frame.
+    static void ReportFailedRoutines() noexcept;
+
     /// No coroutine is resumed any more; waits end by abandonment (the engine is shutting down).
     static void SetShuttingDown(bool shuttingDown) noexcept;
     static bool IsShuttingDown() noexcept;
@@ -93,6 +102,8 @@ protected:
     void SetHandle(std::coroutine_handle<> h) noexcept { _handle = h; }
     void OnStart() noexcept { AddRef(); } // the running reference
     void OnException(std::exception_ptr e) noexcept { _error = std::move(e); }
+    /// A routine's error: reported soon unless an awaiter takes it.
+    void OnRoutineException(std::exception_ptr e) noexcept;
     void DestroySelf() noexcept override;
 
 private:
@@ -116,6 +127,7 @@ private:
         }
     }
     void NotifyContinuation() noexcept;
+    void ReportIfUnobserved() noexcept;
 
     std::coroutine_handle<> _handle;
     PromiseBase* _continuation = nullptr;
@@ -128,6 +140,7 @@ private:
     bool _observed = false;
     bool _stopRequested = false;
     bool _stopDeferred = false;
+    bool _isRoutine = false; // set with a routine's error, for its report
 };
 
 /// Waits for the end of another coroutine (`co_await task`, `co_await routine`); the derived awaiter reads
