@@ -13,6 +13,7 @@ namespace {
 
 // Frame blocks by size class of 64 bytes, up to 2 KiB; bigger frames go to the global heap. The lists are
 // per thread, so no lock is needed; a block freed on another thread simply moves to that thread's list.
+// Unused where PromiseBase::RecyclesFrames is off (sanitizer builds): there every frame is a heap block.
 constexpr std::size_t FrameGranule = 64;
 constexpr std::size_t FrameClasses = 32;
 
@@ -236,7 +237,7 @@ bool PromiseBase::IsShuttingDown() noexcept
 void* PromiseBase::operator new(std::size_t size)
 {
     const std::size_t c = FrameClassOf(size);
-    if (c >= FrameClasses || t_frameBlocksGone)
+    if (!RecyclesFrames || c >= FrameClasses || t_frameBlocksGone)
         return ::operator new(size);
     if (FreeBlock* block = t_frameBlocks.Free[c])
     {
@@ -249,7 +250,7 @@ void* PromiseBase::operator new(std::size_t size)
 void PromiseBase::operator delete(void* frame, std::size_t size) noexcept
 {
     const std::size_t c = FrameClassOf(size);
-    if (c >= FrameClasses || t_frameBlocksGone)
+    if (!RecyclesFrames || c >= FrameClasses || t_frameBlocksGone)
     {
         ::operator delete(frame);
         return;

@@ -23,6 +23,18 @@
 #include <type_traits>
 #include <utility>
 
+// Address-sanitized builds take coroutine frames from the heap (see PromiseBase::operator new).
+#if defined(TWIRLO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 0
+#endif
+#endif
+#ifndef ENGINE_RECYCLE_COROUTINE_FRAMES
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 1
+#endif
+
 namespace Engine::detail {
 
 class PromiseBase : public SubscriptionSource
@@ -94,7 +106,11 @@ public:
     void Unsubscribe(std::uint64_t) noexcept override { RequestStop(); }
 
     // Coroutine frames come from recycled blocks: gameplay starts short routines many times a second, and
-    // once every frame size has been seen, starting one allocates nothing.
+    // once every frame size has been seen, starting one allocates nothing. Sanitizer builds (TWIRLO_SANITIZE,
+    // or any address-sanitized build) take every frame from the heap and free it at once instead: a recycled
+    // block stays allocated as far as the address sanitizer knows, so a write through a stale frame would
+    // go unreported.
+    static constexpr bool RecyclesFrames = ENGINE_RECYCLE_COROUTINE_FRAMES != 0;
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
 
