@@ -13,4 +13,7 @@ target_compile_options(twirlo_warnings INTERFACE
 if(TWIRLO_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Code that behaves differently under the sanitizers (coroutine frames come from the heap) and the
+  # tests of it see TWIRLO_SANITIZE.
+  add_compile_definitions(TWIRLO_SANITIZE=1)
 endif()

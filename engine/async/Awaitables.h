@@ -15,7 +15,9 @@
 #include "engine/async/detail/Promise.h"
 #include "engine/reactive/Stream.h"
 
+#include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Engine {
@@ -203,20 +205,44 @@ private:
     bool _sourceGone = false;
 };
 
-/// Waits until a condition holds, checked once per frame pass.
+/// Waits until a condition holds, checked once per frame pass. A condition that throws ends the wait: the
+/// error is thrown from the `co_await`, as if the coroutine had checked the condition itself.
 class UntilAwaiter : public ScheduledAwaiter
 {
+    struct Check
+    {
+        std::function<bool()> Condition;
+        std::exception_ptr Error;
+        std::function<bool()> Guarded; // what the scheduler calls: never throws
+    };
+
 public:
     UntilAwaiter(std::function<bool()> condition, CancellationToken token)
         : ScheduledAwaiter(Scheduler::Wait{Scheduler::WaitKind::Until}, std::move(token)),
-          _condition(std::make_unique<std::function<bool()>>(std::move(condition)))
+          _check(std::make_unique<Check>(Check{std::move(condition), nullptr, nullptr}))
     {
-        SetCondition(_condition.get());
+        _check->Guarded = [check = _check.get()]() noexcept {
+            try
+            {
+                return check->Condition();
+            } catch (...)
+            {
+                check->Error = std::current_exception();
+                return true;
+            }
+        };
+        SetCondition(&_check->Guarded);
     }
-    bool await_ready() const { return ScheduledAwaiter::await_ready() || (*_condition)(); }
+    bool await_ready() const { return ScheduledAwaiter::await_ready() || _check->Condition(); }
+    void await_resume()
+    {
+        ScheduledAwaiter::await_resume();
+        if (_check->Error)
+            std::rethrow_exception(_check->Error);
+    }
 
 private:
-    std::unique_ptr<std::function<bool()>> _condition; // stable address for the scheduler
+    std::unique_ptr<Check> _check; // stable address for the scheduler
 };
 
 } // namespace detail

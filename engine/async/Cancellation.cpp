@@ -1,5 +1,6 @@
 #include "engine/async/Cancellation.h"
 
+#include "engine/core/Log.h"
 #include "engine/reactive/Timers.h"
 
 namespace Engine {
@@ -24,7 +25,13 @@ Subscription CancellationToken::Register(std::function<void()> callback) const
         return {};
     if (_state->Canceled)
     {
-        callback();
+        try
+        {
+            callback();
+        } catch (...)
+        {
+            Log::Exception(std::current_exception(), "a cancellation callback");
+        }
         return {};
     }
     const auto id = _state->Callbacks->Add([cb = std::move(callback)](const Unit&) { cb(); });

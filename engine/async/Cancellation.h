@@ -27,7 +27,7 @@ namespace detail {
 struct CancelState final : RefCounted
 {
     bool Canceled = false;
-    RefPtr<HandlerList<Unit>> Callbacks = MakeRef<HandlerList<Unit>>();
+    RefPtr<HandlerList<Unit>> Callbacks = MakeRef<HandlerList<Unit>>("a cancellation callback");
     Subscription TimeoutTimer;
     void Cancel();
 };

@@ -11,6 +11,10 @@
 // itself while running (it cleared its own bag) stops at its next wait. Nothing of a stopped routine runs
 // again. A routine that is stopped while it waits for another with `co_await` stops that one too, so a
 // chain stops as a whole. Detach() lets a routine run to its end on its own.
+//
+// An error thrown in a routine ends it and reaches the routine that awaits it; with nobody awaiting, it is
+// logged with the routine's object as context at the end of the pass or frame it happened in, and the frame
+// goes on.
 #pragma once
 
 #include "engine/async/Cancellation.h"
@@ -42,7 +46,7 @@ public:
     }
     FinalAwaiter final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
-    void unhandled_exception() noexcept { OnException(std::current_exception()); }
+    void unhandled_exception() noexcept { OnRoutineException(std::current_exception()); }
 };
 
 struct RoutineAwaiter : EndAwaiter<RoutinePromise>

@@ -80,6 +80,7 @@ void RunPass(std::vector<Entry>& list)
     --q.Depth;
     q.Ready.resize(readyStart);
     detail::PromiseBase::FlushDeferredStops();
+    detail::PromiseBase::ReportFailedRoutines();
 }
 
 } // namespace

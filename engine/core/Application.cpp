@@ -106,6 +106,7 @@ void Application::RunFrame(float unscaledDelta)
     _world->FlushDestroyed();
     ProcessSceneLoad();
     detail::PromiseBase::FlushDeferredStops();
+    detail::PromiseBase::ReportFailedRoutines();
 }
 
 void Application::RunPhysicsSteps()
@@ -196,7 +197,13 @@ void Application::LoadSceneNow(const std::string& name)
     SceneLoader::Load(*_world, *_assets, name);
     if (!std::exchange(_firstSceneLoaded, true))
         for (const auto& hook : FirstSceneLoadedHooks())
-            hook();
+            try
+            {
+                hook();
+            } catch (...)
+            {
+                Log::Exception(std::current_exception(), "a first-scene-loaded hook");
+            }
     _sceneLoaded.Fire(name);
 }
 

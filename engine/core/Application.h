@@ -13,7 +13,8 @@
 //   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
 //      scene's objects are created and enabled; their first frame is the next frame).
 // While Time::IsPaused() (the window is minimised or out of focus) frames still run, with a scaled delta of 0
-// and no physics step.
+// and no physics step. A behaviour's tick or reaction, a subscriber, a timer or a coroutine that throws is
+// logged with its object as context and the frame carries on through every step above.
 //
 // The application owns the player's key-value store (Store()): player.db in DataDir, or memory when DataDir
 // is empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends,

@@ -1,5 +1,6 @@
 #include "engine/core/Log.h"
 
+#include "engine/core/Behaviour.h"
 #include "engine/core/Object.h"
 
 #include <cstdio>
@@ -36,6 +37,16 @@ const char* LevelTag(LogLevel level)
         return "error: ";
     }
     return "";
+}
+
+// " of Type on 'name'" for a behaviour, " of 'name'" for a scene object.
+std::string DescribeContext(const Object* context)
+{
+    if (!context)
+        return {};
+    if (const auto* b = dynamic_cast<const Behaviour*>(context))
+        return " of " + b->TypeName() + " on '" + b->Name() + "'";
+    return " of '" + context->Name() + "'";
 }
 
 } // namespace
@@ -100,6 +111,29 @@ void Log::Error(std::string_view text, const Object* context)
 {
     Write(LogLevel::Error, text, context);
 }
+void Log::Exception(const std::exception_ptr& error, std::string_view where, const Object* context) noexcept
+{
+    if (!error)
+        return;
+    try
+    {
+        const std::string about = std::string(where) + DescribeContext(context);
+        try
+        {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e)
+        {
+            Error("Unhandled exception in " + about + ": " + e.what(), context);
+        } catch (...)
+        {
+            Error("Unhandled exception of unknown type in " + about + ".", context);
+        }
+    } catch (...)
+    {
+        // Reporting failed (out of memory, or a listener threw): the caller carries on all the same.
+    }
+}
+
 void Log::SetEnabled(bool enabled)
 {
     State().Enabled = enabled;

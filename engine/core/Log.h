@@ -4,10 +4,14 @@
 // contain the rich-text bold markup "<b>...</b>": a terminal shows it bold, a plain stream drops the tags.
 // Log::SetEnabled(false) switches the log off entirely (release builds do so at start-up); listeners added
 // by tests still see nothing while it is off.
+//
+// Log::Exception reports what a callback threw: the engine catches at each call of a handler, tick,
+// reaction, timer or coroutine, logs the error once with the object it was about, and carries on.
 #pragma once
 
 #include "engine/core/Handle.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -40,6 +44,10 @@ public:
     static void Warning(std::string_view text, const Object* context = nullptr); ///< warning level
     static void Error(std::string_view text, const Object* context = nullptr);   ///< error level
     static void Write(LogLevel level, std::string_view text, const Object* context = nullptr);
+    /// Logs `error` as an error "Unhandled exception in <where>[ of <context>]: <what>", with `context`
+    /// (a behaviour is named by type and object). Never throws: a listener that throws is ignored here.
+    static void Exception(const std::exception_ptr& error, std::string_view where,
+                          const Object* context = nullptr) noexcept;
 
     static void SetEnabled(bool enabled); ///< the global switch; off drops every entry
     static bool IsEnabled();

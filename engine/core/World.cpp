@@ -1,5 +1,7 @@
 #include "engine/core/World.h"
 
+#include "engine/core/Log.h"
+
 #include <algorithm>
 #include <cassert>
 
@@ -139,7 +141,7 @@ void World::DestroyTogether(const std::vector<Handle<SceneObject>>& roots)
             if (b._created && !b._removed)
             {
                 b._removed = true;
-                b.OnDestroy();
+                React(b, Reaction::Destroy);
             }
             b._removed = true;
         }
@@ -169,7 +171,7 @@ void World::DestroyNow(Behaviour& b)
     Deactivate(b);
     b._removed = true;
     if (b._created)
-        b.OnDestroy();
+        React(b, Reaction::Destroy);
     auto& list = b._owner->_behaviours;
     auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &b; });
     if (it != list.end())
@@ -221,6 +223,41 @@ void World::OnReparented(SceneObject& o, bool wasActive)
 // ---------------------------------------------------------------------------------------------------------
 // Lifecycle
 
+void World::React(Behaviour& b, Reaction reaction) noexcept
+{
+    static constexpr const char* Names[] = {"OnCreate",      "OnEnable",  "OnFirstFrame",
+                                            "OnPhysicsTick", "OnTick",    "OnLateTick",
+                                            "OnDisable",     "OnDestroy", "OnApplicationQuit"};
+    const Handle<Object> self(&b); // a reaction may free its own object (an immediate scene load)
+    try
+    {
+        switch (reaction)
+        {
+        case Reaction::Create:
+            return b.OnCreate();
+        case Reaction::Enable:
+            return b.OnEnable();
+        case Reaction::FirstFrame:
+            return b.OnFirstFrame();
+        case Reaction::PhysicsTick:
+            return b.OnPhysicsTick();
+        case Reaction::Tick:
+            return b.OnTick();
+        case Reaction::LateTick:
+            return b.OnLateTick();
+        case Reaction::Disable:
+            return b.OnDisable();
+        case Reaction::Destroy:
+            return b.OnDestroy();
+        case Reaction::ApplicationQuit:
+            return b.OnApplicationQuit();
+        }
+    } catch (...)
+    {
+        Log::Exception(std::current_exception(), Names[static_cast<int>(reaction)], self.Get());
+    }
+}
+
 void World::OnAttached(Behaviour& b)
 {
     if (_building == 0 && !_quitting && b._owner->ActiveInHierarchy())
@@ -235,14 +272,14 @@ void World::Activate(Behaviour& b)
     if (!b._created)
     {
         b._created = true;
-        b.OnCreate();
+        React(b, Reaction::Create);
         if (b._removed)
             return;
     }
     if (b._enabled && !b._live && o.ActiveInHierarchy())
     {
         b._live = true;
-        b.OnEnable();
+        React(b, Reaction::Enable);
         if (!b._live || b._removed)
             return;
         if (b._started)
@@ -261,7 +298,7 @@ void World::Deactivate(Behaviour& b)
         return;
     b._live = false;
     RemoveFromTicks(b);
-    b.OnDisable();
+    React(b, Reaction::Disable);
 }
 
 void World::PropagateActive(SceneObject& o, bool active)
@@ -315,7 +352,7 @@ void World::RunFirstFrames()
         if (!b->_live || b->_started || b->_removed)
             continue; // disabled since: it is queued again when enabled
         b->_started = true;
-        b->OnFirstFrame();
+        React(*b, Reaction::FirstFrame);
         if (b->_live && !b->_removed)
             AddToTicks(*b);
     }
@@ -377,27 +414,20 @@ void World::RunTick(int kind)
     TickList& list = _ticks[kind];
     if (list.HasHoles && list.Iterating == 0)
         Compact(list, kind);
-    ++list.Iterating;
+    // Counted by a scope: a tick list stays compactable however its pass ends.
+    struct IterationScope
+    {
+        int& Count;
+        explicit IterationScope(int& count) : Count(count) { ++Count; }
+        ~IterationScope() { --Count; }
+    } iterating(list.Iterating);
+    const Reaction reaction = kind == Behaviour::TickFrame     ? Reaction::Tick
+                              : kind == Behaviour::TickPhysics ? Reaction::PhysicsTick
+                                                               : Reaction::LateTick;
     const std::size_t n = list.Items.size();
     for (std::size_t i = 0; i < n; ++i)
-    {
-        Behaviour* b = list.Items[i];
-        if (!b)
-            continue;
-        switch (kind)
-        {
-        case Behaviour::TickFrame:
-            b->OnTick();
-            break;
-        case Behaviour::TickPhysics:
-            b->OnPhysicsTick();
-            break;
-        default:
-            b->OnLateTick();
-            break;
-        }
-    }
-    --list.Iterating;
+        if (Behaviour* b = list.Items[i])
+            React(*b, reaction);
 }
 
 void World::TickPhysics()
@@ -449,7 +479,7 @@ void World::Quit()
                 live.emplace_back(b.get());
     for (const auto& h : live)
         if (Behaviour* b = h.Get())
-            b->OnApplicationQuit();
+            React(*b, Reaction::ApplicationQuit);
     FlushDestroyed();
     std::vector<Handle<SceneObject>> roots;
     for (SceneObject* o : _objectList)

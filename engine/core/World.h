@@ -4,6 +4,10 @@
 // TickFrame, TickLate, then FlushDestroyed. Destruction requested during a frame happens in
 // FlushDestroyed: disabling, then OnDestroy, then the objects are freed and their handles read empty.
 //
+// A reaction or tick that throws is logged with its behaviour as context (Log::Exception) and everything
+// goes on as if it had returned: the other behaviours still tick, the lifecycle moves on (a behaviour whose
+// creation or enabling threw is still enabled, starts and ticks), destruction still frees the object.
+//
 // WARNING: raw pointers to scene objects and behaviours dangle after FlushDestroyed; keep Handles.
 #pragma once
 
@@ -94,6 +98,22 @@ private:
         bool HasHoles = false;
         int Iterating = 0;
     };
+
+    enum class Reaction : std::uint8_t
+    {
+        Create,
+        Enable,
+        FirstFrame,
+        PhysicsTick,
+        Tick,
+        LateTick,
+        Disable,
+        Destroy,
+        ApplicationQuit
+    };
+
+    /// Runs one reaction of `b`; what it throws is logged with `b` as context.
+    static void React(Behaviour& b, Reaction reaction) noexcept;
 
     void Activate(Behaviour& b);
     void Deactivate(Behaviour& b);

@@ -14,16 +14,24 @@ namespace detail {
 template <class T>
 struct ValueCell final : RefCounted
 {
-    explicit ValueCell(T v) : Value(std::move(v)), Handlers(MakeRef<HandlerList<T>>()) {}
+    explicit ValueCell(T v) : Value(std::move(v)), Handlers(MakeRef<HandlerList<T>>(Role)) {}
+    static constexpr const char* Role = "an observable value's handler";
     T Value;
     RefPtr<HandlerList<T>> Handlers;
 
     Subscription Subscribe(std::function<void(const T&)> h)
     {
         // The current value first, then the handler joins the list: a handler that changes the value
-        // from this first call does not hear about its own change twice.
+        // from this first call does not hear about its own change twice. A handler that throws on it is
+        // logged like one that throws in a firing, and stays subscribed.
         const T current = Value;
-        h(current);
+        try
+        {
+            h(current);
+        } catch (...)
+        {
+            Log::Exception(std::current_exception(), Role);
+        }
         const auto id = Handlers->Add(std::move(h));
         return Subscription(Handlers, id);
     }

@@ -1,5 +1,6 @@
 #include "engine/reactive/Subscription.h"
 
+#include "engine/core/Log.h"
 #include "engine/reactive/SubscriptionBag.h"
 
 namespace Engine {
@@ -14,7 +15,14 @@ public:
         if (auto f = std::move(_onDispose))
         {
             _onDispose = nullptr;
-            f();
+            // Disposal cannot fail (bags are cleared from destructors): what the callback throws is logged.
+            try
+            {
+                f();
+            } catch (...)
+            {
+                Log::Exception(std::current_exception(), "a disposal callback");
+            }
         }
     }
 

@@ -45,7 +45,7 @@ Stream<std::int64_t> MakeTimer(double due, double period, bool repeats, TimeKind
                 if (!repeats)
                     s.Ended = true;
                 s.NextDue += period > 0 ? period : 1e-9;
-                s.Out(index);
+                detail::DeliverTimed(s.Out, index);
             }
         };
 

@@ -3,6 +3,7 @@
 // All of them run in the frame's timer pass (after per-frame ticks and the resumption of delays), so a
 // timer never fires twice for one time point and a run on the virtual clock is exact. A timer due at 0
 // fires at once, inside Subscribe. When a frame covers several periods, the owed firings all happen in it.
+// A handler that throws is logged and the timer keeps its schedule.
 #pragma once
 
 #include "engine/core/Time.h"
@@ -20,6 +21,19 @@ namespace detail {
 
 /// Fired by the main loop once per frame, in the timer pass.
 HandlerList<Unit>& TimerPass();
+
+/// Calls a timer's handler; what it throws is logged, so the firings owed after it still happen.
+template <class T>
+void DeliverTimed(const std::function<void(const T&)>& handler, const T& value) noexcept
+{
+    try
+    {
+        handler(value);
+    } catch (...)
+    {
+        Log::Exception(std::current_exception(), "a timer handler");
+    }
+}
 
 } // namespace detail
 
@@ -70,7 +84,7 @@ Stream<T> Stream<T>::Delay(double seconds, TimeKind kind) const
                 while (!s->Ended && s->Head < s->Queue.size() && s->Queue[s->Head].Due <= now)
                 {
                     const T value = s->Queue[s->Head++].Value;
-                    s->Out(value);
+                    detail::DeliverTimed(s->Out, value);
                 }
                 if (s->Head == s->Queue.size())
                 {

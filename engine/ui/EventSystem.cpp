@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace Engine {
@@ -90,8 +91,31 @@ SceneObject* FindReceiver(SceneObject* hit)
     return nullptr;
 }
 
+/// The reaction of handler interface I, for the log.
+template <class I>
+constexpr const char* ReactionOf()
+{
+    if constexpr (std::is_same_v<I, IPointerPressHandler>)
+        return "OnPointerPress";
+    else if constexpr (std::is_same_v<I, IPointerReleaseHandler>)
+        return "OnPointerRelease";
+    else if constexpr (std::is_same_v<I, IPointerClickHandler>)
+        return "OnPointerClick";
+    else if constexpr (std::is_same_v<I, IPointerEnterHandler>)
+        return "OnPointerEnter";
+    else if constexpr (std::is_same_v<I, IPointerExitHandler>)
+        return "OnPointerExit";
+    else if constexpr (std::is_same_v<I, IBeginDragHandler>)
+        return "OnPointerBeginDrag";
+    else if constexpr (std::is_same_v<I, IDragHandler>)
+        return "OnPointerDrag";
+    else
+        return "OnPointerEndDrag";
+}
+
 /// Calls `call(handler)` on every enabled behaviour of `target` implementing I, in attachment order. A
-/// handler may destroy or disable anything: the object is looked up again after each call.
+/// handler may destroy or disable anything: the object is looked up again after each call. A handler that
+/// throws is logged with its behaviour, and the event goes on to the next one.
 template <class I, class F>
 void Send(const Handle<SceneObject>& target, F&& call)
 {
@@ -103,8 +127,17 @@ void Send(const Handle<SceneObject>& target, F&& call)
         Behaviour& b = o->BehaviourAt(i);
         if (!b.IsActiveAndEnabled())
             continue;
-        if (auto* handler = dynamic_cast<I*>(&b))
+        auto* handler = dynamic_cast<I*>(&b);
+        if (!handler)
+            continue;
+        const Handle<Object> receiver(&b); // a handler may free its own object (an immediate scene load)
+        try
+        {
             call(*handler);
+        } catch (...)
+        {
+            Log::Exception(std::current_exception(), ReactionOf<I>(), receiver.Get());
+        }
     }
 }
 

@@ -13,6 +13,7 @@ namespace {
 
 // Frame blocks by size class of 64 bytes, up to 2 KiB; bigger frames go to the global heap. The lists are
 // per thread, so no lock is needed; a block freed on another thread simply moves to that thread's list.
+// Unused where PromiseBase::RecyclesFrames is off (sanitizer builds): there every frame is a heap block.
 constexpr std::size_t FrameGranule = 64;
 constexpr std::size_t FrameClasses = 32;
 
@@ -50,7 +51,13 @@ std::vector<PromiseBase*>& DeferredStops()
     return list;
 }
 
-void ReportUnhandled(const std::exception_ptr& error)
+std::vector<PromiseBase*>& FailedRoutines()
+{
+    static std::vector<PromiseBase*> list;
+    return list;
+}
+
+void ReportUnhandled(const std::exception_ptr& error, const char* where, const Object* owner) noexcept
 {
     try
     {
@@ -58,12 +65,9 @@ void ReportUnhandled(const std::exception_ptr& error)
     } catch (const OperationCanceled&)
     {
         // Cancellation ends a flow quietly.
-    } catch (const std::exception& e)
-    {
-        Log::Error(std::string("Unhandled exception in an asynchronous task: ") + e.what());
     } catch (...)
     {
-        Log::Error("Unhandled exception of unknown type in an asynchronous task.");
+        Log::Exception(std::current_exception(), where, owner);
     }
 }
 
@@ -158,10 +162,47 @@ std::coroutine_handle<> PromiseBase::FinishAndTransfer() noexcept
     return target;
 }
 
+void PromiseBase::OnRoutineException(std::exception_ptr e) noexcept
+{
+    _error = std::move(e);
+    _isRoutine = true;
+    if (_continuation)
+        return; // the awaiting routine receives it
+    try
+    {
+        FailedRoutines().push_back(this);
+        AddRef(); // held by the list until reported
+    } catch (...)
+    {
+        // No room in the list: the error is still reported when the frame goes.
+    }
+}
+
+void PromiseBase::ReportIfUnobserved() noexcept
+{
+    if (!_error || _observed)
+        return;
+    _observed = true;
+    ReportUnhandled(_error, _isRoutine ? "a frame routine" : "an asynchronous task",
+                    _hasOwner ? _owner.Get() : nullptr);
+}
+
+void PromiseBase::ReportFailedRoutines() noexcept
+{
+    // In the order they failed; reporting or releasing one may add more.
+    auto& list = FailedRoutines();
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        PromiseBase* p = list[i];
+        p->ReportIfUnobserved();
+        p->Release();
+    }
+    list.clear();
+}
+
 void PromiseBase::DestroySelf() noexcept
 {
-    if (_error && !_observed)
-        ReportUnhandled(_error);
+    ReportIfUnobserved();
     _handle.destroy();
 }
 
@@ -182,7 +223,10 @@ void PromiseBase::SetShuttingDown(bool shuttingDown) noexcept
 {
     g_shuttingDown = shuttingDown;
     if (shuttingDown)
+    {
         FlushDeferredStops();
+        ReportFailedRoutines();
+    }
 }
 
 bool PromiseBase::IsShuttingDown() noexcept
@@ -193,7 +237,7 @@ bool PromiseBase::IsShuttingDown() noexcept
 void* PromiseBase::operator new(std::size_t size)
 {
     const std::size_t c = FrameClassOf(size);
-    if (c >= FrameClasses || t_frameBlocksGone)
+    if (!RecyclesFrames || c >= FrameClasses || t_frameBlocksGone)
         return ::operator new(size);
     if (FreeBlock* block = t_frameBlocks.Free[c])
     {
@@ -206,7 +250,7 @@ void* PromiseBase::operator new(std::size_t size)
 void PromiseBase::operator delete(void* frame, std::size_t size) noexcept
 {
     const std::size_t c = FrameClassOf(size);
-    if (c >= FrameClasses || t_frameBlocksGone)
+    if (!RecyclesFrames || c >= FrameClasses || t_frameBlocksGone)
     {
         ::operator delete(frame);
         return;

@@ -8,6 +8,11 @@
 // A coroutine whose first parameter is an Object (a member coroutine of a behaviour, or a free function
 // taking a scene object or behaviour first) is bound to it: once that object is destroyed, the coroutine is
 // never resumed again. It is abandoned instead, and whoever awaits it receives OperationCanceled.
+//
+// An error a coroutine ends with goes to whoever awaits it. Unobserved, it is logged (Log::Exception) with
+// the bound object as context: a task's when its last handle goes (its result may still be read until
+// then), a routine's at the end of the scheduler pass or frame in which it failed, since a routine held by
+// a bag can never be awaited and its bag may live for the whole game.
 #pragma once
 
 #include "engine/core/Object.h"
@@ -17,6 +22,18 @@
 #include <exception>
 #include <type_traits>
 #include <utility>
+
+// Address-sanitized builds take coroutine frames from the heap (see PromiseBase::operator new).
+#if defined(TWIRLO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 0
+#endif
+#endif
+#ifndef ENGINE_RECYCLE_COROUTINE_FRAMES
+#define ENGINE_RECYCLE_COROUTINE_FRAMES 1
+#endif
 
 namespace Engine::detail {
 
@@ -74,6 +91,10 @@ public:
     /// Abandons coroutines that asked to stop while running (see OnSuspend). Run after each resumption.
     static void FlushDeferredStops() noexcept;
 
+    /// Logs the errors of routines that failed with nobody awaiting them (see the header comment). Run at
+    /// the end of each scheduler pass and frame.
+    static void ReportFailedRoutines() noexcept;
+
     /// No coroutine is resumed any more; waits end by abandonment (the engine is shutting down).
     static void SetShuttingDown(bool shuttingDown) noexcept;
     static bool IsShuttingDown() noexcept;
@@ -85,7 +106,11 @@ public:
     void Unsubscribe(std::uint64_t) noexcept override { RequestStop(); }
 
     // Coroutine frames come from recycled blocks: gameplay starts short routines many times a second, and
-    // once every frame size has been seen, starting one allocates nothing.
+    // once every frame size has been seen, starting one allocates nothing. Sanitizer builds (TWIRLO_SANITIZE,
+    // or any address-sanitized build) take every frame from the heap and free it at once instead: a recycled
+    // block stays allocated as far as the address sanitizer knows, so a write through a stale frame would
+    // go unreported.
+    static constexpr bool RecyclesFrames = ENGINE_RECYCLE_COROUTINE_FRAMES != 0;
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
 
@@ -93,6 +118,8 @@ protected:
     void SetHandle(std::coroutine_handle<> h) noexcept { _handle = h; }
     void OnStart() noexcept { AddRef(); } // the running reference
     void OnException(std::exception_ptr e) noexcept { _error = std::move(e); }
+    /// A routine's error: reported soon unless an awaiter takes it.
+    void OnRoutineException(std::exception_ptr e) noexcept;
     void DestroySelf() noexcept override;
 
 private:
@@ -116,6 +143,7 @@ private:
         }
     }
     void NotifyContinuation() noexcept;
+    void ReportIfUnobserved() noexcept;
 
     std::coroutine_handle<> _handle;
     PromiseBase* _continuation = nullptr;
@@ -128,6 +156,7 @@ private:
     bool _observed = false;
     bool _stopRequested = false;
     bool _stopDeferred = false;
+    bool _isRoutine = false; // set with a routine's error, for its report
 };
 
 /// Waits for the end of another coroutine (`co_await task`, `co_await routine`); the derived awaiter reads

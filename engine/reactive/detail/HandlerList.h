@@ -5,8 +5,12 @@
 // current firing), or fire the same list again (nested firings run to completion inside the handler).
 // The vector never reallocates while a firing runs, and a disposed handler is destroyed only once no firing
 // is running, so the function being called is never moved or freed under its own feet.
+//
+// A handler that throws is logged (Log::Exception) and the firing goes on with the next handler; the list
+// stays fully usable, since the firing count is kept by a scope that ends however the firing does.
 #pragma once
 
+#include "engine/core/Log.h"
 #include "engine/reactive/Subscription.h"
 
 #include <algorithm>
@@ -20,6 +24,9 @@ class HandlerList final : public SubscriptionSource
 {
 public:
     using Handler = std::function<void(const T&)>;
+
+    /// `role` names the handlers in the log when one throws ("an event handler").
+    explicit HandlerList(const char* role = "an event handler") noexcept : _role(role) {}
 
     std::uint64_t Add(Handler handler)
     {
@@ -50,15 +57,20 @@ public:
         if (_live == 0)
             return;
         RefPtr<HandlerList> keepAlive(this); // a handler may drop the last outside reference
-        ++_firing;
+        FiringScope firing(*this);
         const std::size_t n = _slots.size();
         for (std::size_t i = 0; i < n; ++i)
         {
-            if (_slots[i].Id != 0)
+            if (_slots[i].Id == 0)
+                continue;
+            try
+            {
                 _slots[i].Fn(value);
+            } catch (...)
+            {
+                Log::Exception(std::current_exception(), _role);
+            }
         }
-        if (--_firing == 0 && (_dirty || !_pending.empty()))
-            Compact();
     }
 
     std::size_t Count() const noexcept { return _live; }
@@ -82,6 +94,23 @@ private:
     {
         std::uint64_t Id;
         Handler Fn;
+    };
+
+    /// Counts one firing for as long as it runs; the outermost one tidies up when it ends.
+    class FiringScope
+    {
+    public:
+        explicit FiringScope(HandlerList& list) noexcept : _list(list) { ++_list._firing; }
+        FiringScope(const FiringScope&) = delete;
+        FiringScope& operator=(const FiringScope&) = delete;
+        ~FiringScope()
+        {
+            if (--_list._firing == 0 && (_list._dirty || !_list._pending.empty()))
+                _list.Compact();
+        }
+
+    private:
+        HandlerList& _list;
     };
 
     Slot* Find(std::uint64_t id) noexcept
@@ -116,6 +145,7 @@ private:
     std::vector<Slot> _pending;
     std::uint64_t _nextId = 1;
     std::size_t _live = 0;
+    const char* _role;
     std::uint32_t _firing = 0;
     bool _dirty = false;
 };

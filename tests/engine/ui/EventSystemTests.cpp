@@ -7,6 +7,7 @@
 #include "tests/engine/ui/UITestSupport.h"
 
 #include <functional>
+#include <stdexcept>
 
 using namespace Engine;
 using Strings = std::vector<std::string>;
@@ -314,6 +315,42 @@ TEST_F(EventSystemTest, AHandlerFeedingEventsIsReportedAndIgnored)
     EventSystem::PointerDown(0, {540, 960});
     EXPECT_TRUE(Logs.Contains("fed from inside a pointer event handler"));
     EXPECT_FALSE(EventSystem::IsPointerDown(9));
+}
+
+TEST_F(EventSystemTest, AThrowingHandlerIsLoggedWithItsBehaviourAndTheEventGoesOn)
+{
+    class Thrower : public Behaviour,
+                    public IPointerPressHandler,
+                    public IPointerReleaseHandler,
+                    public IPointerClickHandler
+    {
+    public:
+        void OnPointerPress(const PointerEventData&) override { throw std::runtime_error("press failed"); }
+        void OnPointerRelease(const PointerEventData&) override
+        {
+            throw std::runtime_error("release failed");
+        }
+        void OnPointerClick(const PointerEventData&) override { throw std::runtime_error("click failed"); }
+    };
+    SceneObject& o = Box(Root(MakeCanvas("c")), "o", {0, 0}, {200, 200});
+    o.AddBehaviour<Image>();
+    auto& thrower = o.AddBehaviour<Thrower>();
+    o.AddBehaviour<UITest::Recorder>(&Events);
+
+    Tap({540, 960});
+    EXPECT_EQ(Events, (Strings{"o:press", "o:release", "o:click"}))
+        << "the next handler still gets each event";
+    ASSERT_EQ(Logs.Count(LogLevel::Error), 3u);
+    const std::string about = " of " + thrower.TypeName() + " on 'o': ";
+    EXPECT_EQ(Logs.Entries[0].Text, "Unhandled exception in OnPointerPress" + about + "press failed");
+    EXPECT_EQ(Logs.Entries[1].Text, "Unhandled exception in OnPointerRelease" + about + "release failed");
+    EXPECT_EQ(Logs.Entries[2].Text, "Unhandled exception in OnPointerClick" + about + "click failed");
+    EXPECT_EQ(Logs.Entries[0].Context.Get(), &thrower);
+    EXPECT_FALSE(EventSystem::IsPointerDown(0)) << "the pointer's state moved on with the events";
+
+    Events.clear();
+    Tap({540, 960});
+    EXPECT_EQ(Events, (Strings{"o:press", "o:release", "o:click"})) << "and the next gesture works too";
 }
 
 TEST_F(EventSystemTest, ThePointerSurfaceGetsItsGestureThroughTheEventSystem)
