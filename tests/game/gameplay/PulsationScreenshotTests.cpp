@@ -36,51 +36,9 @@ float Distance(glm::u8vec4 a, glm::u8vec4 b)
     return std::max({d.x, d.y, d.z});
 }
 
-std::string Describe(glm::u8vec4 p)
-{
-    return "rgb(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
-}
-
-class PulsationScreenshot : public ScreensBase
+class PulsationScreenshot : public OffscreenScreens
 {
 protected:
-    void TearDown() override { _window.reset(); }
-
-    /// MainScene on an off-screen surface, up to the main menu over a cleared screen. False, with the
-    /// reason in `Why`, when no OpenGL 3.3 context can be made.
-    bool Open()
-    {
-        Engine::WindowSettings settings;
-        settings.Offscreen = true;
-        settings.Width = Width;
-        settings.Height = Height;
-        CreateApp([&](Engine::Application& app) {
-            try
-            {
-                _window = Engine::Window::Open(settings);
-                _window->Attach(app);
-            } catch (const Engine::DisplayUnavailable& e)
-            {
-                Why = e.what();
-            }
-        });
-        if (!_window)
-            return false;
-        EXPECT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0));
-        return true;
-    }
-
-    /// The next frame, saved as `name`.png when TWIRLO_SAVE_SCREENS_DIR names a folder.
-    Engine::FramePixels Frame(const std::string& name)
-    {
-        Frames(1);
-        if (const char* dir = std::getenv("TWIRLO_SAVE_SCREENS_DIR"); dir && *dir)
-            _window->SaveScreenshot(std::string(dir) + "/" + name + ".png");
-        Engine::FramePixels pixels;
-        _window->ReadPixels(pixels);
-        return pixels;
-    }
-
     /// Where `world` shows on the screen, through the main camera.
     static glm::ivec2 OnScreen(const glm::vec3& world)
     {
@@ -100,18 +58,13 @@ protected:
             points.push_back(OnScreen(link->GetTransform().TransformPoint({0, 0, LinkRadius})));
         return points;
     }
-
-    std::string Why;
-
-private:
-    std::unique_ptr<Engine::Window> _window;
 };
 
 } // namespace
 
 TEST_F(PulsationScreenshot, TheLinksOfAFlashingCoilShowTheFlashColoursAndThenTheirOwnAgain)
 {
-    ASSERT_TRUE(Open()) << "no OpenGL 3.3 context can be made here: " << Why;
+    ASSERT_TRUE(Open(Width, Height)) << "no OpenGL 3.3 context can be made here: " << Why;
     LaunchRound();
     CTwirlo* coil = Managers::Resolve<Twirlo::AppManagers::MWorld>()->Player.Value().Get();
     ASSERT_NE(coil, nullptr);

@@ -8,6 +8,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/RectTransform.h"
 #include "framework/core/managers/ManagersContainer.h"
@@ -22,6 +23,7 @@
 #include "tests/engine/ui/UITestSupport.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -193,5 +195,57 @@ protected:
 private:
     std::filesystem::path _root;
 };
+
+/// The screens drawn by the OpenGL renderer on an off-screen surface (EGL, no display needed). Open fails,
+/// with the reason in Why, where no OpenGL 3.3 context can be made.
+class OffscreenScreens : public ScreensBase
+{
+protected:
+    void TearDown() override { _window.reset(); }
+
+    /// MainScene on an off-screen surface of `width` × `height`, up to the main menu over a cleared screen.
+    bool Open(int width, int height)
+    {
+        Engine::WindowSettings settings;
+        settings.Offscreen = true;
+        settings.Width = width;
+        settings.Height = height;
+        try
+        {
+            CreateApp([&](Engine::Application& app) {
+                _window = Engine::Window::Open(settings);
+                _window->Attach(app);
+            });
+        } catch (const Engine::DisplayUnavailable& e)
+        {
+            Why = e.what();
+            return false;
+        }
+        EXPECT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0));
+        return true;
+    }
+
+    /// The next frame, saved as `name`.png when TWIRLO_SAVE_SCREENS_DIR names a folder.
+    Engine::FramePixels Frame(const std::string& name)
+    {
+        Frames(1);
+        if (const char* dir = std::getenv("TWIRLO_SAVE_SCREENS_DIR"); dir && *dir)
+            _window->SaveScreenshot(std::string(dir) + "/" + name + ".png");
+        Engine::FramePixels pixels;
+        _window->ReadPixels(pixels);
+        return pixels;
+    }
+
+    std::string Why;
+
+private:
+    std::unique_ptr<Engine::Window> _window;
+};
+
+/// A pixel as "rgb(r, g, b)".
+inline std::string Describe(glm::u8vec4 p)
+{
+    return "rgb(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
+}
 
 } // namespace ScreensTest

@@ -35,49 +35,9 @@ float Distance(glm::u8vec4 pixel, glm::vec3 expected)
     return std::max({d.x, d.y, d.z});
 }
 
-std::string Describe(glm::u8vec4 p)
-{
-    return "rgb(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ", " + std::to_string(p.z) + ")";
-}
-
-class Screenshots : public ScreensBase
+class Screenshots : public OffscreenScreens
 {
 protected:
-    void TearDown() override { _window.reset(); }
-
-    /// MainScene on an off-screen surface of `width` × `height`, up to the main menu over a cleared screen.
-    bool Open(int width, int height)
-    {
-        Engine::WindowSettings settings;
-        settings.Offscreen = true;
-        settings.Width = width;
-        settings.Height = height;
-        try
-        {
-            CreateApp([&](Engine::Application& app) {
-                _window = Engine::Window::Open(settings);
-                _window->Attach(app);
-            });
-        } catch (const Engine::DisplayUnavailable& e)
-        {
-            _why = e.what();
-            return false;
-        }
-        EXPECT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0));
-        return true;
-    }
-
-    /// The frame just drawn, saved as `name`.png when TWIRLO_SAVE_SCREENS_DIR names a folder.
-    Engine::FramePixels Frame(const std::string& name)
-    {
-        Frames(1);
-        if (const char* dir = std::getenv("TWIRLO_SAVE_SCREENS_DIR"); dir && *dir)
-            _window->SaveScreenshot(std::string(dir) + "/" + name + ".png");
-        Engine::FramePixels pixels;
-        _window->ReadPixels(pixels);
-        return pixels;
-    }
-
     /// The pixel at `where` (0..1 across and up) of the rectangle of the scene object `path` names below
     /// `entity` (names separated by '/', each looked for below the previous one).
     static glm::u8vec4 PixelOf(const Engine::FramePixels& frame, const Engine::Behaviour& entity,
@@ -104,11 +64,6 @@ protected:
         const glm::u8vec4 pixel = PixelOf(frame, entity, path, where);
         EXPECT_LT(Distance(pixel, Hex(rgb)), 3.0f / 255.0f) << path << ": " << Describe(pixel);
     }
-
-    std::string _why;
-
-private:
-    std::unique_ptr<Engine::Window> _window;
 };
 
 constexpr unsigned Green = 0x4CD964;
@@ -136,7 +91,7 @@ TEST_F(Screenshots, TheMainMenuShowsItsBigPlayButtonAndTheHudOnEveryShape)
     {
         SCOPED_TRACE(shape.Name);
         if (!Open(shape.Width, shape.Height))
-            FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
+            FAIL() << "no OpenGL 3.3 context can be made here: " << Why;
         const Engine::FramePixels frame = Frame(std::string("menu-") + shape.Name);
         ASSERT_EQ(frame.Width, shape.Width);
         ExpectColour(frame, Entity<UIWMain>(), "Play/Face", OnFace, Green);
@@ -159,7 +114,7 @@ TEST_F(Screenshots, TheMainMenuShowsItsBigPlayButtonAndTheHudOnEveryShape)
 TEST_F(Screenshots, ARoundInPlayShowsTheLevelBehindTheHudAndTheHint)
 {
     if (!Open(540, 960))
-        FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
+        FAIL() << "no OpenGL 3.3 context can be made here: " << Why;
     LaunchRound();
     Engine::Time::SetTimeScale(0.0f); // the tutorial holds the round while the hint shows
     Entity<UIWGameplay>().StartTutor();
@@ -193,7 +148,7 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
         {
             SCOPED_TRACE(std::string(shape.Name) + " " + c.Name);
             if (!Open(shape.Width, shape.Height))
-                FAIL() << "no OpenGL 3.3 context can be made here: " << _why;
+                FAIL() << "no OpenGL 3.3 context can be made here: " << Why;
             LaunchRound();
             Managers::Resolve<Twirlo::AppManagers::MGame>()->FinishMultiplier = 3; // as the finish sets it
             (c.Victory ? Twirlo::Events::WinConditionReached : Twirlo::Events::LoseConditionReached).Fire();
@@ -277,7 +232,7 @@ TEST_F(Screenshots, TheFinishRunShowsItsMultipliersOnTheStepsAtTheFollowCamerasD
     {
         SCOPED_TRACE(c.Screen.Name);
         ASSERT_TRUE(Open(c.Screen.Width, c.Screen.Height))
-            << "no OpenGL 3.3 context can be made here: " << _why;
+            << "no OpenGL 3.3 context can be made here: " << Why;
         LaunchRound();
         const auto steps = FinishSteps();
         ASSERT_EQ(steps.size(), 5u);
@@ -324,7 +279,7 @@ TEST_F(Screenshots, ThePausePanelShowsItsButtonsAndTheKeyboardFocusOverTheDimmed
     {
         SCOPED_TRACE(shape.Name);
         // The pause panel must be seen: without an OpenGL context this fails rather than skips.
-        ASSERT_TRUE(Open(shape.Width, shape.Height)) << "no OpenGL 3.3 context can be made here: " << _why;
+        ASSERT_TRUE(Open(shape.Width, shape.Height)) << "no OpenGL 3.3 context can be made here: " << Why;
         LaunchRound();
         const Engine::FramePixels playing = Frame(std::string("pause-control-") + shape.Name);
         ExpectColour(playing, Entity<UIWGameplay>(), "PauseButton/Face", OnFace, Blue);
