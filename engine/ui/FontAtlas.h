@@ -27,8 +27,6 @@ struct FontFile;
 class FontAtlas
 {
 public:
-    static constexpr const char* DefaultRegularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    static constexpr const char* DefaultBoldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
     static constexpr int MaxPixelSize = 256; ///< larger requests are rasterised at this size
 
     struct Glyph

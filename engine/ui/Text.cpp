@@ -1,6 +1,7 @@
 #include "engine/ui/Text.h"
 
 #include "engine/core/TypeRegistration.h"
+#include "engine/ui/DefaultFonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,11 +54,9 @@ void Text::SetFontPath(std::string path)
 
 const std::string& Text::ResolvedFontPath() const
 {
-    static const std::string regular = FontAtlas::DefaultRegularPath;
-    static const std::string bold = FontAtlas::DefaultBoldPath;
     if (!_fontPath.empty())
         return _fontPath;
-    return _bold ? bold : regular;
+    return _bold ? DefaultFonts::Bold() : DefaultFonts::Regular();
 }
 
 std::size_t Text::GlyphCount()
@@ -122,7 +121,7 @@ void Text::UpdateLayout(const Rect2D& local, float pixelsPerUnit)
         return;
     }
     const int wanted = FontAtlas::AtlasSizeFor(static_cast<int>(std::min(pixelSize, 1e6f)));
-    if (!_atlas || _atlas->PixelSize() != wanted)
+    if ((!_atlas || _atlas->PixelSize() != wanted) && !ResolvedFontPath().empty())
         _atlas = FontAtlas::Get(ResolvedFontPath(), wanted);
     if (!_atlas)
         return;

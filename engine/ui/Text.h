@@ -1,4 +1,5 @@
-// Text: a label drawn with a real font (DejaVu Sans by default, DejaVu Sans Bold when Bold).
+// Text: a label drawn with a real font (DejaVu Sans by default, DejaVu Sans Bold when Bold; DefaultFonts.h
+// says where they are found).
 //
 // FontSize is in canvas units; glyphs are rasterised at FontSize × the canvas scale factor pixels, so text
 // is sharp on every screen (FontAtlas.h keeps one atlas per font and pixel size). Lines break at '\n' and,

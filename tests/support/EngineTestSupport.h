@@ -1,17 +1,45 @@
-// Helpers shared by engine tests: an application on the virtual clock and a log recorder.
+// Helpers shared by engine tests: an application on the virtual clock, a log recorder and a scoped
+// environment variable.
 #pragma once
 
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace EngineTest {
 
 /// Records every log entry while alive; keeps the terminal quiet.
+/// Sets an environment variable for the test's length.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const char* value) : _name(name)
+    {
+        if (const char* old = std::getenv(name))
+            _old = old;
+        ::setenv(name, value, 1);
+    }
+    ~ScopedEnv()
+    {
+        if (_old)
+            ::setenv(_name, _old->c_str(), 1);
+        else
+            ::unsetenv(_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* _name;
+    std::optional<std::string> _old;
+};
+
 class LogRecorder
 {
 public:

@@ -11,28 +11,7 @@ using AudioTest::AudioFixture;
 
 namespace {
 
-/// Sets an environment variable for the test's length.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : _name(name)
-    {
-        if (const char* old = std::getenv(name))
-            _old = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (_old)
-            ::setenv(_name, _old->c_str(), 1);
-        else
-            ::unsetenv(_name);
-    }
-
-private:
-    const char* _name;
-    std::optional<std::string> _old;
-};
+using EngineTest::ScopedEnv;
 
 using AudioDeviceTest = AudioFixture;
 
