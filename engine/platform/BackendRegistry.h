@@ -12,8 +12,7 @@
 // The entries are configuration, set once at start, not state: installing again replaces an entry. What is
 // not installed falls back where a fallback is sound (the null sound device, recorded-only haptics and
 // addresses, a memory store, undrawn text: each with a log entry naming the library to link) and fails
-// with an error
-// naming it where there is none (a window, an off-screen surface, a screenshot, physics).
+// with an error naming it where there is none (a window, an off-screen surface, a screenshot, physics).
 #pragma once
 
 #include <filesystem>

@@ -90,9 +90,11 @@ HapticsBackend Haptics::UseBackend(HapticsBackend backend)
     {
         std::string error;
         const BackendRegistry::HapticsDeviceOpener open = BackendRegistry::HapticsDeviceEntry();
-        if (!open)
+        if (open)
+            s.Device = open(error);
+        else
             error = BackendRegistry::Missing("game-controller", "engine_sdl", "Engine::Sdl::Install()");
-        else if ((s.Device = open(error)))
+        if (s.Device)
             s.Backend = HapticsBackend::GameController;
         else
             Log::Info("Game controller rumble is unavailable (" + error + "); vibrations are only recorded.");
