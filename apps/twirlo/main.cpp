@@ -5,6 +5,7 @@
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/backends/bullet/BulletBackend.h"
+#include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
 #include "engine/backends/mixer/MixerBackend.h"
 #include "engine/backends/sdl/SdlBackend.h"
@@ -70,7 +71,8 @@ void InstallBackends()
     Engine::Sqlite::Install();
     Engine::Stb::Install();
     Engine::Launcher::Install();
-    Engine::Sdl::Install(); // the window and controllers' rumble; the off-screen surface with it
+    Engine::Gl::Install();  // the renderer and the off-screen surface
+    Engine::Sdl::Install(); // the window and controllers' rumble
     Engine::Mixer::Install();
 }
 

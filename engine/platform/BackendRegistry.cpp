@@ -8,6 +8,7 @@ struct Installed
 {
     BackendRegistry::WindowOpener Window = nullptr;
     BackendRegistry::WindowOpener OffscreenWindow = nullptr;
+    BackendRegistry::FrameRendererFactory FrameRenderer = nullptr;
     BackendRegistry::PngWriter Png = nullptr;
     BackendRegistry::FontFaceLoader FontFaces = nullptr;
     BackendRegistry::AudioDeviceOpener AudioDevice = nullptr;
@@ -29,6 +30,11 @@ void BackendRegistry::InstallOffscreenWindow(WindowOpener open) noexcept
 {
     installed.OffscreenWindow = open;
 }
+void BackendRegistry::InstallFrameRenderer(FrameRendererFactory make) noexcept
+{
+    installed.FrameRenderer = make;
+}
+
 void BackendRegistry::InstallPngWriter(PngWriter write) noexcept
 {
     installed.Png = write;
@@ -66,6 +72,11 @@ BackendRegistry::WindowOpener BackendRegistry::OffscreenWindowEntry() noexcept
 {
     return installed.OffscreenWindow;
 }
+BackendRegistry::FrameRendererFactory BackendRegistry::FrameRendererEntry() noexcept
+{
+    return installed.FrameRenderer;
+}
+
 BackendRegistry::PngWriter BackendRegistry::PngEntry() noexcept
 {
     return installed.Png;

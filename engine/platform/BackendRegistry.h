@@ -7,7 +7,8 @@
 //     Engine::Bullet::Install();   // physics
 //     Engine::Sqlite::Install();   // the player's store
 //     Engine::Stb::Install();      // fonts, PNG screenshots
-//     Engine::Sdl::Install();      // window, input, controller rumble (also installs engine_gl's renderer)
+//     Engine::Gl::Install();       // the OpenGL renderer, the off-screen surface
+//     Engine::Sdl::Install();      // window, input, controller rumble (draws with the installed renderer)
 //
 // The entries are configuration, set once at start, not state: installing again replaces an entry. What is
 // not installed falls back where a fallback is sound (the null sound device, recorded-only haptics and
@@ -24,6 +25,7 @@ namespace Engine {
 
 class AudioDevice;
 class FontFace;
+class FrameRenderer;
 class HapticsDevice;
 class KeyValueStore;
 class PhysicsWorld;
@@ -48,23 +50,27 @@ public:
     using HapticsDeviceOpener = std::unique_ptr<HapticsDevice> (*)(std::string& error);
     /// Opens the durable store in `directory`; throws KeyValueStoreError.
     using StoreOpener = std::unique_ptr<KeyValueStore> (*)(const std::filesystem::path& directory);
+    /// Makes the renderer of a window on its current graphics context (`samples`: multisampling, 0 off).
+    using FrameRendererFactory = std::unique_ptr<FrameRenderer> (*)(int samples);
     /// Makes an application's physics world, stepping through `hooks.SimulatePhysics`.
     using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
 
-    static void InstallWindow(WindowOpener open) noexcept;               ///< engine_sdl
-    static void InstallOffscreenWindow(WindowOpener open) noexcept;      ///< engine_gl
-    static void InstallPngWriter(PngWriter write) noexcept;              ///< engine_stb
-    static void InstallFontFaceLoader(FontFaceLoader load) noexcept;     ///< engine_stb
-    static void InstallAudioDevice(AudioDeviceOpener open) noexcept;     ///< engine_mixer
-    static void InstallHapticsDevice(HapticsDeviceOpener open) noexcept; ///< engine_sdl
-    static void InstallPlayerStore(StoreOpener open) noexcept;           ///< engine_sqlite
-    static void InstallPhysics(PhysicsWorldFactory make) noexcept;       ///< engine_bullet
+    static void InstallWindow(WindowOpener open) noexcept;                ///< engine_sdl
+    static void InstallOffscreenWindow(WindowOpener open) noexcept;       ///< engine_gl
+    static void InstallFrameRenderer(FrameRendererFactory make) noexcept; ///< engine_gl
+    static void InstallPngWriter(PngWriter write) noexcept;               ///< engine_stb
+    static void InstallFontFaceLoader(FontFaceLoader load) noexcept;      ///< engine_stb
+    static void InstallAudioDevice(AudioDeviceOpener open) noexcept;      ///< engine_mixer
+    static void InstallHapticsDevice(HapticsDeviceOpener open) noexcept;  ///< engine_sdl
+    static void InstallPlayerStore(StoreOpener open) noexcept;            ///< engine_sqlite
+    static void InstallPhysics(PhysicsWorldFactory make) noexcept;        ///< engine_bullet
     /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
     static void InstallURLOpener(URLOpener& opener) noexcept;
 
     // The installed entries; nullptr for what is not installed.
     static WindowOpener WindowEntry() noexcept;
     static WindowOpener OffscreenWindowEntry() noexcept;
+    static FrameRendererFactory FrameRendererEntry() noexcept;
     static PngWriter PngEntry() noexcept;
     static FontFaceLoader FontFacesEntry() noexcept;
     static AudioDeviceOpener AudioDeviceEntry() noexcept;

@@ -1,5 +1,6 @@
 #include "engine/backends/gl/GlBackend.h"
 
+#include "engine/backends/gl/GlRenderer.h"
 #include "engine/backends/gl/OffscreenWindow.h"
 #include "engine/platform/BackendRegistry.h"
 
@@ -8,6 +9,9 @@ namespace Engine::Gl {
 void Install()
 {
     BackendRegistry::InstallOffscreenWindow(&Backends::OpenOffscreenWindow);
+    BackendRegistry::InstallFrameRenderer([](int samples) -> std::unique_ptr<FrameRenderer> {
+        return std::make_unique<Backends::GlRenderer>(samples);
+    });
 }
 
 } // namespace Engine::Gl

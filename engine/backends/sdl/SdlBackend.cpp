@@ -1,6 +1,5 @@
 #include "engine/backends/sdl/SdlBackend.h"
 
-#include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/sdl/SdlControllerHaptics.h"
 #include "engine/backends/sdl/SdlWindow.h"
 #include "engine/platform/BackendRegistry.h"
@@ -9,7 +8,6 @@ namespace Engine::Sdl {
 
 void Install()
 {
-    Gl::Install();
     BackendRegistry::InstallWindow(&Backends::OpenSdlWindow);
     BackendRegistry::InstallHapticsDevice(&OpenSdlControllerHaptics);
 }

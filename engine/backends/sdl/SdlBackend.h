@@ -1,5 +1,5 @@
-// engine_sdl: the SDL2 window with its OpenGL renderer, keyboard, mouse and touch input, and game
-// controllers' rumble. Installs engine_gl's off-screen surface too (the window draws with its renderer).
+// engine_sdl: the SDL2 window with an OpenGL 3.3 context, keyboard, mouse and touch input, and game
+// controllers' rumble. The window draws with the installed frame renderer (engine_gl).
 #pragma once
 
 namespace Engine::Sdl {

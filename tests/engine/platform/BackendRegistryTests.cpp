@@ -25,6 +25,7 @@ TEST(BackendRegistry, NothingIsInstalledInAProgramThatLinksNoBackend)
 {
     EXPECT_EQ(BackendRegistry::WindowEntry(), nullptr);
     EXPECT_EQ(BackendRegistry::OffscreenWindowEntry(), nullptr);
+    EXPECT_EQ(BackendRegistry::FrameRendererEntry(), nullptr);
     EXPECT_EQ(BackendRegistry::PngEntry(), nullptr);
     EXPECT_EQ(BackendRegistry::FontFacesEntry(), nullptr);
     EXPECT_EQ(BackendRegistry::AudioDeviceEntry(), nullptr);
