@@ -7,7 +7,6 @@
 #include "engine/platform/BackendRegistry.h"
 
 #include <cctype>
-#include <cstring>
 #include <deque>
 #include <nlohmann/json.hpp>
 
