@@ -4,6 +4,13 @@
 #include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
+#include "engine/backends/bullet/BulletBackend.h"
+#include "engine/backends/gl/GlBackend.h"
+#include "engine/backends/launcher/LauncherBackend.h"
+#include "engine/backends/mixer/MixerBackend.h"
+#include "engine/backends/sdl/SdlBackend.h"
+#include "engine/backends/sqlite/SqliteBackend.h"
+#include "engine/backends/stb/StbBackend.h"
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
@@ -56,10 +63,24 @@ int ReportScreenshot(const Engine::Window& window, const Twirlo::GameOptions& op
     return 1;
 }
 
+/// The game's backends. Installing only records them: SDL, OpenGL and the sound device are first touched
+/// when a window or the system's sound opens, which a headless run never asks for.
+void InstallBackends()
+{
+    Engine::Bullet::Install();
+    Engine::Sqlite::Install();
+    Engine::Stb::Install();
+    Engine::Launcher::Install();
+    Engine::Gl::Install();  // the renderer and the off-screen surface
+    Engine::Sdl::Install(); // the window and controllers' rumble
+    Engine::Mixer::Install();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    InstallBackends();
     Twirlo::GameOptions options;
     if (const auto exit = Twirlo::ParseGameOptions(argc, argv, options))
         return *exit;

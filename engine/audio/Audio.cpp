@@ -1,7 +1,7 @@
 #include "engine/audio/AudioDevice.h"
-#include "engine/backends/mixer/MixerAudioDevice.h"
 #include "engine/backends/null/NullAudioDevice.h"
 #include "engine/core/Log.h"
+#include "engine/platform/BackendRegistry.h"
 
 namespace Engine {
 
@@ -47,7 +47,12 @@ AudioBackend Audio::UseBackend(AudioBackend backend)
     if (backend == AudioBackend::Mixer)
     {
         std::string error;
-        if (std::unique_ptr<AudioDevice> device = OpenMixerAudioDevice(error))
+        std::unique_ptr<AudioDevice> device;
+        if (const BackendRegistry::AudioDeviceOpener open = BackendRegistry::AudioDeviceEntry())
+            device = open(error);
+        else
+            error = BackendRegistry::Missing("sound", "engine_mixer", "Engine::Mixer::Install()");
+        if (device)
         {
             s.Device = std::move(device);
             s.Backend = AudioBackend::Mixer;

@@ -1,9 +1,9 @@
 // PhysicsWorld: the simulation and query world of one Application.
 //
 // Each Application makes its physics world on first use (Application::GetPhysics(): the first collider or
-// body enabled, the first query) through CreatePhysicsWorld, which the physics backend provides; headless
-// runs and tests get the same world as the game. The world installs itself as the application's
-// SimulatePhysics hook, so each fixed step of the main loop runs, in order:
+// body enabled, the first query) through CreatePhysicsWorld, which the installed physics backend provides
+// (engine_bullet); headless runs and tests get the same world as the game. The world installs itself as the
+// application's SimulatePhysics hook, so each fixed step of the main loop runs, in order:
 //   1. bodies' fields and moved transforms are applied (moved static colliders, kinematic bodies, bodies
 //      placed by code);
 //   2. one simulation step of the fixed delta (no sub-steps, no interpolation);
@@ -87,7 +87,8 @@ protected:
     static glm::vec3& StoredAngularVelocity(Rigidbody& b) noexcept { return b._angularVelocity; }
 };
 
-/// The physics world of the backend built into the engine, stepping through `hooks.SimulatePhysics`.
+/// The physics world of the installed backend (BackendRegistry::InstallPhysics), stepping through
+/// `hooks.SimulatePhysics`; throws std::logic_error naming the library to link when none is installed.
 std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(FrameHooks& hooks);
 
 } // namespace Engine

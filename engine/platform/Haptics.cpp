@@ -1,8 +1,8 @@
 #include "engine/platform/Haptics.h"
 
-#include "engine/backends/sdl/SdlControllerHaptics.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/BackendRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,7 +89,12 @@ HapticsBackend Haptics::UseBackend(HapticsBackend backend)
     if (backend == HapticsBackend::GameController)
     {
         std::string error;
-        if ((s.Device = OpenSdlControllerHaptics(error)))
+        const BackendRegistry::HapticsDeviceOpener open = BackendRegistry::HapticsDeviceEntry();
+        if (open)
+            s.Device = open(error);
+        else
+            error = BackendRegistry::Missing("game-controller", "engine_sdl", "Engine::Sdl::Install()");
+        if (s.Device)
             s.Backend = HapticsBackend::GameController;
         else
             Log::Info("Game controller rumble is unavailable (" + error + "); vibrations are only recorded.");

@@ -1,7 +1,7 @@
 #include "engine/platform/KeyValueStoreFactory.h"
 
-#include "engine/backends/sqlite/SqliteKeyValueStore.h"
 #include "engine/core/Log.h"
+#include "engine/platform/BackendRegistry.h"
 #include "engine/platform/MemoryKeyValueStore.h"
 
 namespace Engine {
@@ -10,14 +10,21 @@ std::unique_ptr<KeyValueStore> OpenPlayerStore(const std::filesystem::path& data
 {
     if (dataDir.empty())
         return std::make_unique<MemoryKeyValueStore>();
-    try
+    std::string reason;
+    if (const BackendRegistry::StoreOpener open = BackendRegistry::PlayerStoreEntry())
     {
-        return SqliteKeyValueStore::Open(dataDir);
-    } catch (const KeyValueStoreError& e)
-    {
-        Log::Warning("Player data can't be saved in \"" + dataDir.string() + "\": " + e.what() +
-                     ". Settings and progress last only until the game closes.");
+        try
+        {
+            return open(dataDir);
+        } catch (const KeyValueStoreError& e)
+        {
+            reason = e.what();
+        }
     }
+    else
+        reason = BackendRegistry::Missing("key-value store", "engine_sqlite", "Engine::Sqlite::Install()");
+    Log::Warning("Player data can't be saved in \"" + dataDir.string() + "\": " + reason +
+                 ". Settings and progress last only until the game closes.");
     return std::make_unique<MemoryKeyValueStore>();
 }
 

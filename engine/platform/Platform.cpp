@@ -4,18 +4,11 @@
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/Log.h"
+#include "engine/platform/BackendRegistry.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
-
-extern char** environ;
 
 namespace Engine {
 namespace {
@@ -94,40 +87,17 @@ std::string Printable(std::string_view url)
 
 URLOpener* AutomaticOpener()
 {
-    static SystemURLOpener system;
     const bool playersGame = Application::HasCurrent() && !Application::Current().Def().VirtualClock;
-    return playersGame ? &system : nullptr;
+    if (!playersGame)
+        return nullptr;
+    URLOpener* system = BackendRegistry::SystemURLOpenerEntry();
+    if (!system)
+        Log::Error("[Platform]: " + BackendRegistry::Missing("address launcher", "engine_launcher",
+                                                             "Engine::Launcher::Install()"));
+    return system;
 }
 
 } // namespace
-
-SystemURLOpener::SystemURLOpener(std::string program) : _program(std::move(program)) {}
-
-bool SystemURLOpener::Open(const std::string& url)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::string program = _program;
-    std::string argument = url;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0)
-    {
-        Log::Error("[Platform]: couldn't run " + _program + " to open an address: " + std::strerror(error));
-        return false;
-    }
-    // The handler may run for as long as it likes; the game does not wait for it, only reaps it.
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) == -1 && errno == EINTR)
-        {
-        }
-    }).detach();
-    return true;
-}
 
 BuildKind Platform::Build()
 {

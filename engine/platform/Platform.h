@@ -22,9 +22,10 @@
 // ASCII characters without spaces) and hands it to the URL opener, which shows it with the desktop's default
 // handler. Every accepted address is recorded, whoever opens it (the latest RecordCapacity ones); a refused
 // one is logged as an error and neither recorded nor opened. Openers:
-//   automatic (the default)  SystemURLOpener when the application runs on the real clock (a player's
-//                            game); nothing on the virtual clock (tests, headless runs, demos), which only
-//                            record
+//   automatic (the default)  the installed system opener (engine_launcher: SystemURLOpener) when the
+//                            application runs on the real clock (a player's game; without one an error
+//                            says what to link); nothing on the virtual clock (tests, headless runs, demos),
+//                            which only record
 //   UseURLOpener(opener)     that opener from now on; NullURLOpener records only
 #pragma once
 
@@ -58,21 +59,6 @@ class NullURLOpener final : public URLOpener
 public:
     const char* Name() const override { return "none"; }
     bool Open(const std::string&) override { return false; }
-};
-
-/// Runs `program` (xdg-open: the desktop's default handler) with the address as its only argument. No shell
-/// is involved: the address reaches the program as one argv entry, whatever characters it holds. The
-/// program's standard input is /dev/null; it runs on while the game goes on, and is reaped when it ends.
-class SystemURLOpener final : public URLOpener
-{
-public:
-    explicit SystemURLOpener(std::string program = "xdg-open");
-    const char* Name() const override { return _program.c_str(); }
-    /// False, with an error in the log, when the program cannot be started.
-    bool Open(const std::string& url) override;
-
-private:
-    std::string _program;
 };
 
 /// One address handed to OpenURL and accepted.

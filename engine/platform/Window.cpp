@@ -1,11 +1,9 @@
 #include "engine/platform/Window.h"
 
-#include "engine/backends/gl/OffscreenWindow.h"
-#include "engine/backends/gl/PngWriter.h"
-#include "engine/backends/sdl/SdlWindow.h"
 #include "engine/core/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/platform/BackendRegistry.h"
 #include "engine/platform/PointerInput.h"
 
 #include <cstdlib>
@@ -25,8 +23,15 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings)
         throw std::invalid_argument("Window::Open: the size must be positive, got " +
                                     std::to_string(settings.Width) + " x " + std::to_string(settings.Height));
     if (settings.Offscreen)
-        return Backends::OpenOffscreenWindow(settings);
-    return Backends::OpenSdlWindow(settings);
+    {
+        if (const BackendRegistry::WindowOpener open = BackendRegistry::OffscreenWindowEntry())
+            return open(settings);
+        throw DisplayUnavailable(
+            BackendRegistry::Missing("off-screen surface", "engine_gl", "Engine::Gl::Install()"));
+    }
+    if (const BackendRegistry::WindowOpener open = BackendRegistry::WindowEntry())
+        return open(settings);
+    throw DisplayUnavailable(BackendRegistry::Missing("window", "engine_sdl", "Engine::Sdl::Install()"));
 }
 
 bool Window::HasDisplay()
@@ -74,7 +79,11 @@ void Window::SaveScreenshot(const std::filesystem::path& path) const
 {
     FramePixels pixels;
     ReadPixels(pixels);
-    Backends::WritePng(path, pixels);
+    const BackendRegistry::PngWriter write = BackendRegistry::PngEntry();
+    if (!write)
+        throw std::runtime_error("couldn't write the screenshot " + path.string() + ": " +
+                                 BackendRegistry::Missing("PNG", "engine_stb", "Engine::Stb::Install()"));
+    write(path, pixels);
 }
 
 void Window::CaptureFrame(std::uint64_t frame, std::filesystem::path path)

@@ -7,7 +7,9 @@
 //   off-screen an EGL surfaceless context (Mesa) rendering into a framebuffer of Width × Height pixels; no
 //              window, no X server, no input. Screenshot runs and tests on machines without a display use it.
 // Either way Screen::SetSize follows the drawable size in pixels. When neither can be made (no display, no
-// OpenGL 3.3) Open throws DisplayUnavailable with the reason.
+// OpenGL 3.3) Open throws DisplayUnavailable with the reason. The window comes from engine_sdl, the
+// off-screen surface and the renderer from engine_gl, the PNG writer from engine_stb: whichever is not
+// installed (BackendRegistry.h) fails with an error naming the library to link.
 //
 // Attach(app) installs the frame hooks: PollEvents polls the platform, queues pointer input (PointerInput.h),
 // routes it and prepares the frame; Render draws and presents the frame, then saves a requested capture.

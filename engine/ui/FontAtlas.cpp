@@ -1,22 +1,22 @@
 #include "engine/ui/FontAtlas.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/BackendRegistry.h"
+#include "engine/ui/FontFace.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <stb_truetype.h>
 
 namespace Engine {
 namespace detail {
 
-/// A TrueType file in memory and stb_truetype's view of it.
+/// A TrueType file as the installed font backend reads it.
 struct FontFile
 {
-    std::vector<unsigned char> Bytes;
-    stbtt_fontinfo Info{};
+    std::unique_ptr<FontFace> Face;
 };
 
 } // namespace detail
@@ -45,20 +45,21 @@ std::shared_ptr<const detail::FontFile> LoadFontFile(const std::string& path)
     static std::map<std::string, std::shared_ptr<const detail::FontFile>> files;
     if (auto it = files.find(path); it != files.end())
         return it->second;
-    auto file = std::make_shared<detail::FontFile>();
+    std::vector<unsigned char> bytes;
     std::ifstream in(path, std::ios::binary);
     if (in.is_open())
-        file->Bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::shared_ptr<const detail::FontFile> result;
-    if (file->Bytes.empty())
+    const BackendRegistry::FontFaceLoader load = BackendRegistry::FontFacesEntry();
+    if (!load)
+        Log::Error("[Font]: " + BackendRegistry::Missing("font", "engine_stb", "Engine::Stb::Install()") +
+                   "; text in '" + path + "' is not drawn");
+    else if (bytes.empty())
         Log::Error("[Font]: cannot read the font file '" + path + "'; text in this font is not drawn");
-    // stb_truetype trusts its input: only fonts the game ships or the system provides are read.
-    else if (file->Bytes.size() < 12 || stbtt_GetFontOffsetForIndex(file->Bytes.data(), 0) < 0 ||
-             !stbtt_InitFont(&file->Info, file->Bytes.data(),
-                             stbtt_GetFontOffsetForIndex(file->Bytes.data(), 0)))
-        Log::Error("[Font]: '" + path + "' is not a TrueType font; text in this font is not drawn");
+    else if (auto face = load(std::move(bytes)))
+        result = std::make_shared<detail::FontFile>(detail::FontFile{std::move(face)});
     else
-        result = std::move(file);
+        Log::Error("[Font]: '" + path + "' is not a TrueType font; text in this font is not drawn");
     files.emplace(path, result);
     return result;
 }
@@ -104,10 +105,10 @@ FontAtlas::~FontAtlas() = default;
 
 void FontAtlas::Build()
 {
-    const stbtt_fontinfo& info = _file->Info;
-    _scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(_pixelSize));
+    const FontFace& face = *_file->Face;
+    _scale = face.ScaleForPixelHeight(static_cast<float>(_pixelSize));
     int ascent = 0, descent = 0, lineGap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &lineGap);
+    face.VerticalMetrics(ascent, descent, lineGap);
     _ascent = static_cast<float>(ascent) * _scale;
     _descent = static_cast<float>(descent) * _scale;
     _lineGap = static_cast<float>(lineGap) * _scale;
@@ -115,18 +116,18 @@ void FontAtlas::Build()
     struct Box
     {
         char32_t Codepoint;
-        int X0, Y0, X1, Y1; // stb's bitmap box: y down from the baseline
+        int X0, Y0, X1, Y1; // the face's bitmap box: y down from the baseline
         int AtlasX = 0, AtlasY = 0;
     };
     std::vector<Box> boxes;
     long area = 0;
     for (char32_t c : CharacterSet())
     {
-        const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(c));
+        const int index = face.GlyphIndex(c);
         if (index == 0 && c != U'?')
             continue; // the font does not have it
         Box b{c, 0, 0, 0, 0};
-        stbtt_GetGlyphBitmapBox(&info, index, _scale, _scale, &b.X0, &b.Y0, &b.X1, &b.Y1);
+        face.GlyphBox(index, _scale, b.X0, b.Y0, b.X1, b.Y1);
         area += static_cast<long>(b.X1 - b.X0 + 2 * Padding) * (b.Y1 - b.Y0 + 2 * Padding);
         boxes.push_back(b);
     }
@@ -166,21 +167,21 @@ void FontAtlas::Build()
     _glyphs.reserve(boxes.size());
     for (const Box& b : boxes)
     {
-        const int index = stbtt_FindGlyphIndex(&info, static_cast<int>(b.Codepoint));
+        const int index = face.GlyphIndex(b.Codepoint);
         const int w = b.X1 - b.X0;
         const int h = b.Y1 - b.Y0;
         if (w > 0 && h > 0)
         {
             scratch.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-            stbtt_MakeGlyphBitmap(&info, scratch.data(), w, h, w, _scale, _scale, index);
-            // stb writes rows top down; the texture's rows run bottom up.
+            face.RasteriseGlyph(index, _scale, scratch.data(), w, h, w);
+            // The face writes rows top down; the texture's rows run bottom up.
             for (int row = 0; row < h; ++row)
                 std::copy_n(scratch.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(w), w,
                             pixels.data() + static_cast<std::size_t>(b.AtlasY + h - 1 - row) * width +
                                 b.AtlasX);
         }
         int advance = 0, leftBearing = 0;
-        stbtt_GetGlyphHMetrics(&info, index, &advance, &leftBearing);
+        face.HorizontalMetrics(index, advance, leftBearing);
         Glyph g;
         g.Codepoint = b.Codepoint;
         g.Offset = glm::vec2(static_cast<float>(b.X0), static_cast<float>(-b.Y1));
@@ -210,9 +211,7 @@ const FontAtlas::Glyph& FontAtlas::Find(char32_t codepoint) const noexcept
 
 float FontAtlas::Kerning(char32_t left, char32_t right) const noexcept
 {
-    return static_cast<float>(
-               stbtt_GetCodepointKernAdvance(&_file->Info, static_cast<int>(left), static_cast<int>(right))) *
-           _scale;
+    return static_cast<float>(_file->Face->KernAdvance(left, right)) * _scale;
 }
 
 char32_t DecodeUtf8(const std::string& text, std::size_t& i) noexcept

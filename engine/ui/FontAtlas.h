@@ -1,5 +1,8 @@
 // FontAtlas: the glyphs of one TrueType font at one pixel size, rasterised once into an Alpha8 texture.
 //
+// The installed font backend (engine_stb, FontFace.h) parses the file and rasterises the glyphs; the atlas
+// packs them. Without one, Get reports the missing backend once per font and answers nullptr.
+//
 // Atlases are made on first use and kept for the life of the process, one per (font file, pixel size), so
 // the Texture2D a draw list points at never moves. The character set is printable ASCII, Latin-1 and a few
 // common typographic marks (dashes, quotes, bullet, ellipsis, euro, arrows); other characters draw as '?'.

@@ -7,10 +7,13 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -135,5 +138,53 @@ TEST(TwirloCli, TheAutoplayerPlaysRoundsThroughTheMenusAndProgressCarriesOverToT
     ASSERT_TRUE(second.is_object());
     EXPECT_EQ(second.at("level"), 3);
     EXPECT_GT(second.at("money"), first.at("money"));
+    std::filesystem::remove_all(dataDir);
+}
+
+namespace {
+
+/// The libraries the dynamic loader reports `twirlo <arguments>` loading at run time (LD_DEBUG=files),
+/// with no display named, so a screenshot renders off-screen.
+std::vector<std::string> LibrariesLoadedAtRunTime(const std::string& arguments)
+{
+    const auto r =
+        EngineTest::RunCommand("env", "-u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files '" TWIRLO_EXECUTABLE
+                                      "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
+                                          arguments);
+    std::vector<std::string> loaded;
+    std::istringstream lines(r.Output);
+    for (std::string line; std::getline(lines, line);)
+        if (const auto file = line.find("file=");
+            file != std::string::npos && line.find("dynamically loaded by") != std::string::npos)
+            loaded.push_back(line.substr(file + 5, line.find_first_of(" \t", file) - file - 5));
+    return loaded;
+}
+
+bool AnyNamed(const std::vector<std::string>& libraries, std::initializer_list<const char*> parts)
+{
+    return std::any_of(libraries.begin(), libraries.end(), [&](const std::string& library) {
+        return std::any_of(parts.begin(), parts.end(),
+                           [&](const char* part) { return library.find(part) != std::string::npos; });
+    });
+}
+
+} // namespace
+
+// The executable links SDL, OpenGL and the sound libraries; installing them only records factories, so a
+// headless run never initialises SDL's video or audio, makes a GL context or opens a sound device (any of
+// which loads their drivers), while an off-screen screenshot, the control, loads EGL and GL.
+TEST(TwirloCli, AHeadlessRunLoadsNoGraphicsOrSoundDriverWhileAnOffScreenScreenshotDoes)
+{
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-libs-" + std::to_string(::getpid()));
+    const std::string data = " --data-dir '" + dataDir.string() + "'";
+    const auto headless = LibrariesLoadedAtRunTime("--headless --frames 120" + data);
+    EXPECT_FALSE(
+        AnyNamed(headless, {"libEGL", "libGL", "_dri.so", "libasound", "libpulse", "libX11", "libwayland"}))
+        << "the headless run loaded: " << ::testing::PrintToString(headless);
+
+    const auto png = dataDir / "frame.png";
+    const auto screenshot = LibrariesLoadedAtRunTime("--screenshot '" + png.string() + "' --frames 2" + data);
+    EXPECT_TRUE(AnyNamed(screenshot, {"libEGL"})) << ::testing::PrintToString(screenshot);
     std::filesystem::remove_all(dataDir);
 }

@@ -304,7 +304,7 @@ struct ClosestRay final : btCollisionWorld::RayResultCallback
 
 } // namespace
 
-std::unique_ptr<PhysicsWorld> CreatePhysicsWorld(FrameHooks& hooks)
+std::unique_ptr<PhysicsWorld> CreateBulletPhysicsWorld(FrameHooks& hooks)
 {
     return std::make_unique<BulletPhysicsWorld>(hooks);
 }

@@ -202,4 +202,7 @@ private:
     std::vector<TriggerEvent> _events;
 };
 
+/// A Bullet world for an Application, stepping through `hooks.SimulatePhysics` (Bullet::Install()).
+std::unique_ptr<PhysicsWorld> CreateBulletPhysicsWorld(FrameHooks& hooks);
+
 } // namespace Engine

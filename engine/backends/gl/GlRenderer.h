@@ -15,6 +15,7 @@
 #pragma once
 
 #include "engine/platform/Window.h"
+#include "engine/render/FrameRenderer.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,7 +23,7 @@
 
 namespace Engine::Backends {
 
-class GlRenderer
+class GlRenderer final : public FrameRenderer
 {
 public:
     /// Throws DisplayUnavailable when the current context is older than OpenGL 3.3, and std::runtime_error
@@ -33,14 +34,14 @@ public:
     GlRenderer& operator=(const GlRenderer&) = delete;
 
     /// Before the frame's physics steps: see RenderPoseRecorder::BeginFrame.
-    void BeginFrame() noexcept;
-    void Render(int width, int height);
+    void BeginFrame() noexcept override;
+    void Render(int width, int height) override;
     /// Copies the last frame to `framebuffer` (0: the window's), scaled to `width` × `height`.
-    void BlitTo(std::uint32_t framebuffer, int width, int height) const;
-    void ReadPixels(FramePixels& out) const;
-    void Finish() const;
+    void BlitTo(std::uint32_t framebuffer, int width, int height) const override;
+    void ReadPixels(FramePixels& out) const override;
+    void Finish() const override;
     /// "OpenGL 4.5 (Core Profile) Mesa 22.3.6 on llvmpipe (...)".
-    const std::string& Name() const noexcept { return _name; }
+    const std::string& Name() const noexcept override { return _name; }
 
 private:
     struct Passes;

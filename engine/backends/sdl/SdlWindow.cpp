@@ -1,12 +1,13 @@
 #include "engine/backends/sdl/SdlWindow.h"
 
-#include "engine/backends/gl/GlRenderer.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/AppFocus.h"
+#include "engine/platform/BackendRegistry.h"
 #include "engine/platform/Keyboard.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
+#include "engine/render/FrameRenderer.h"
 
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
@@ -14,7 +15,6 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
-#include <epoxy/gl.h>
 #include <optional>
 #include <string>
 
@@ -163,7 +163,11 @@ private:
             throw DisplayUnavailable(SdlError("the display offers no OpenGL 3.3 core context"));
         SDL_GL_MakeCurrent(_window, _context);
         SetSwapInterval();
-        _renderer = std::make_unique<GlRenderer>(_settings.Samples);
+        const BackendRegistry::FrameRendererFactory makeRenderer = BackendRegistry::FrameRendererEntry();
+        if (!makeRenderer)
+            throw DisplayUnavailable(
+                BackendRegistry::Missing("renderer", "engine_gl", "Engine::Gl::Install()"));
+        _renderer = makeRenderer(_settings.Samples);
         UpdateDrawableSize();
     }
 
@@ -438,7 +442,7 @@ private:
 
     SDL_Window* _window = nullptr;
     SDL_GLContext _context = nullptr;
-    std::unique_ptr<GlRenderer> _renderer;
+    std::unique_ptr<FrameRenderer> _renderer;
     glm::ivec2 _drawable{0};
     glm::ivec2 _logical{0};
     bool _vsync = false;

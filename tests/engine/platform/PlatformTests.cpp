@@ -1,6 +1,7 @@
 // Platform: the build kind, one-touch input, the application settings of project.json, and opening
 // addresses: which are accepted, what is recorded, and that the system opener hands the address to its
 // program as one argument with no shell in between.
+#include "engine/backends/launcher/SystemURLOpener.h"
 #include "engine/core/AssetError.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/PointerInput.h"

@@ -1,4 +1,4 @@
-#include "engine/backends/gl/PngWriter.h"
+#include "engine/backends/stb/StbPngWriter.h"
 
 #include <stb_image_write.h>
 #include <stdexcept>

@@ -1,0 +1,17 @@
+#include "engine/backends/gl/GlBackend.h"
+
+#include "engine/backends/gl/GlRenderer.h"
+#include "engine/backends/gl/OffscreenWindow.h"
+#include "engine/platform/BackendRegistry.h"
+
+namespace Engine::Gl {
+
+void Install()
+{
+    BackendRegistry::InstallOffscreenWindow(&Backends::OpenOffscreenWindow);
+    BackendRegistry::InstallFrameRenderer([](int samples) -> std::unique_ptr<FrameRenderer> {
+        return std::make_unique<Backends::GlRenderer>(samples);
+    });
+}
+
+} // namespace Engine::Gl

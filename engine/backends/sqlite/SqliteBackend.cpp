@@ -1,0 +1,16 @@
+#include "engine/backends/sqlite/SqliteBackend.h"
+
+#include "engine/backends/sqlite/SqliteKeyValueStore.h"
+#include "engine/platform/BackendRegistry.h"
+
+namespace Engine::Sqlite {
+
+void Install()
+{
+    BackendRegistry::InstallPlayerStore(
+        [](const std::filesystem::path& directory) -> std::unique_ptr<KeyValueStore> {
+            return SqliteKeyValueStore::Open(directory);
+        });
+}
+
+} // namespace Engine::Sqlite

@@ -1,0 +1,15 @@
+#include "engine/backends/stb/StbBackend.h"
+
+#include "engine/backends/stb/StbFontFace.h"
+#include "engine/backends/stb/StbPngWriter.h"
+#include "engine/platform/BackendRegistry.h"
+
+namespace Engine::Stb {
+
+void Install()
+{
+    BackendRegistry::InstallFontFaceLoader(&Backends::LoadStbFontFace);
+    BackendRegistry::InstallPngWriter(&Backends::WritePng);
+}
+
+} // namespace Engine::Stb

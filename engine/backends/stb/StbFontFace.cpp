@@ -1,0 +1,68 @@
+#include "engine/backends/stb/StbFontFace.h"
+
+#include <stb_truetype.h>
+
+namespace Engine::Backends {
+namespace {
+
+class StbFontFace final : public FontFace
+{
+public:
+    explicit StbFontFace(std::vector<unsigned char> bytes) : _bytes(std::move(bytes)) {}
+
+    /// False when the bytes are not a font stb_truetype can read.
+    bool Init()
+    {
+        // stb_truetype trusts its input: only fonts the game ships or the system provides are read.
+        if (_bytes.size() < 12)
+            return false;
+        const int offset = stbtt_GetFontOffsetForIndex(_bytes.data(), 0);
+        return offset >= 0 && stbtt_InitFont(&_info, _bytes.data(), offset);
+    }
+
+    float ScaleForPixelHeight(float pixels) const override
+    {
+        return stbtt_ScaleForPixelHeight(&_info, pixels);
+    }
+    void VerticalMetrics(int& ascent, int& descent, int& lineGap) const override
+    {
+        stbtt_GetFontVMetrics(&_info, &ascent, &descent, &lineGap);
+    }
+    int GlyphIndex(char32_t codepoint) const override
+    {
+        return stbtt_FindGlyphIndex(&_info, static_cast<int>(codepoint));
+    }
+    void GlyphBox(int glyph, float scale, int& x0, int& y0, int& x1, int& y1) const override
+    {
+        stbtt_GetGlyphBitmapBox(&_info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+    }
+    void RasteriseGlyph(int glyph, float scale, unsigned char* out, int width, int height,
+                        int stride) const override
+    {
+        stbtt_MakeGlyphBitmap(&_info, out, width, height, stride, scale, scale, glyph);
+    }
+    void HorizontalMetrics(int glyph, int& advance, int& leftBearing) const override
+    {
+        stbtt_GetGlyphHMetrics(&_info, glyph, &advance, &leftBearing);
+    }
+    int KernAdvance(char32_t left, char32_t right) const override
+    {
+        return stbtt_GetCodepointKernAdvance(&_info, static_cast<int>(left), static_cast<int>(right));
+    }
+
+private:
+    std::vector<unsigned char> _bytes; // stb_truetype's info points into these
+    stbtt_fontinfo _info{};
+};
+
+} // namespace
+
+std::unique_ptr<FontFace> LoadStbFontFace(std::vector<unsigned char> bytes)
+{
+    auto face = std::make_unique<StbFontFace>(std::move(bytes));
+    if (!face->Init())
+        return nullptr;
+    return face;
+}
+
+} // namespace Engine::Backends

@@ -1,0 +1,87 @@
+// BackendRegistry: the platform backends an executable installed at start-up.
+//
+// The engine library links no third-party engine library. Each backend is a library of its own
+// (engine_sdl, engine_gl, engine_bullet, engine_mixer, engine_sqlite, engine_stb, engine_launcher) with one
+// Install() call; an executable calls the ones it links in main(), before it makes its Application:
+//
+//     Engine::Bullet::Install();   // physics
+//     Engine::Sqlite::Install();   // the player's store
+//     Engine::Stb::Install();      // fonts, PNG screenshots
+//     Engine::Gl::Install();       // the OpenGL renderer, the off-screen surface
+//     Engine::Sdl::Install();      // window, input, controller rumble (draws with the installed renderer)
+//
+// The entries are configuration, set once at start, not state: installing again replaces an entry. What is
+// not installed falls back where a fallback is sound (the null sound device, recorded-only haptics and
+// addresses, a memory store, undrawn text: each with a log entry naming the library to link) and fails
+// with an error naming it where there is none (a window, an off-screen surface, a screenshot, physics).
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class AudioDevice;
+class FontFace;
+class FrameRenderer;
+class HapticsDevice;
+class KeyValueStore;
+class PhysicsWorld;
+class URLOpener;
+class Window;
+struct FrameHooks;
+struct FramePixels;
+struct WindowSettings;
+
+class BackendRegistry
+{
+public:
+    /// Opens a window or surface; throws DisplayUnavailable.
+    using WindowOpener = std::unique_ptr<Window> (*)(const WindowSettings& settings);
+    /// Writes RGBA pixels as PNG; throws std::runtime_error naming the path.
+    using PngWriter = void (*)(const std::filesystem::path& path, const FramePixels& pixels);
+    /// Parses a TrueType file; nullptr when it is not one.
+    using FontFaceLoader = std::unique_ptr<FontFace> (*)(std::vector<unsigned char> bytes);
+    /// Opens the system's sound device; nullptr with `error` set when there is none.
+    using AudioDeviceOpener = std::unique_ptr<AudioDevice> (*)(std::string& error);
+    /// Opens the rumble device; nullptr with `error` set when there is none.
+    using HapticsDeviceOpener = std::unique_ptr<HapticsDevice> (*)(std::string& error);
+    /// Opens the durable store in `directory`; throws KeyValueStoreError.
+    using StoreOpener = std::unique_ptr<KeyValueStore> (*)(const std::filesystem::path& directory);
+    /// Makes the renderer of a window on its current graphics context (`samples`: multisampling, 0 off).
+    using FrameRendererFactory = std::unique_ptr<FrameRenderer> (*)(int samples);
+    /// Makes an application's physics world, stepping through `hooks.SimulatePhysics`.
+    using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
+
+    static void InstallWindow(WindowOpener open) noexcept;                ///< engine_sdl
+    static void InstallOffscreenWindow(WindowOpener open) noexcept;       ///< engine_gl
+    static void InstallFrameRenderer(FrameRendererFactory make) noexcept; ///< engine_gl
+    static void InstallPngWriter(PngWriter write) noexcept;               ///< engine_stb
+    static void InstallFontFaceLoader(FontFaceLoader load) noexcept;      ///< engine_stb
+    static void InstallAudioDevice(AudioDeviceOpener open) noexcept;      ///< engine_mixer
+    static void InstallHapticsDevice(HapticsDeviceOpener open) noexcept;  ///< engine_sdl
+    static void InstallPlayerStore(StoreOpener open) noexcept;            ///< engine_sqlite
+    static void InstallPhysics(PhysicsWorldFactory make) noexcept;        ///< engine_bullet
+    /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
+    static void InstallURLOpener(URLOpener& opener) noexcept;
+
+    // The installed entries; nullptr for what is not installed.
+    static WindowOpener WindowEntry() noexcept;
+    static WindowOpener OffscreenWindowEntry() noexcept;
+    static FrameRendererFactory FrameRendererEntry() noexcept;
+    static PngWriter PngEntry() noexcept;
+    static FontFaceLoader FontFacesEntry() noexcept;
+    static AudioDeviceOpener AudioDeviceEntry() noexcept;
+    static HapticsDeviceOpener HapticsDeviceEntry() noexcept;
+    static StoreOpener PlayerStoreEntry() noexcept;
+    static PhysicsWorldFactory PhysicsEntry() noexcept;
+    static URLOpener* SystemURLOpenerEntry() noexcept;
+
+    /// "no <what> backend is installed: link <library> and call <install>": the text of every fallback and
+    /// error about a missing backend.
+    static std::string Missing(const char* what, const char* library, const char* install);
+};
+
+} // namespace Engine
