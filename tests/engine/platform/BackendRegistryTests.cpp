@@ -9,6 +9,7 @@
 #include "engine/platform/MemoryKeyValueStore.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/Window.h"
+#include "engine/ui/DefaultFonts.h"
 #include "engine/ui/FontAtlas.h"
 #include "tests/support/EngineTestSupport.h"
 
@@ -84,7 +85,7 @@ TEST(BackendRegistry, SoundRumbleStoreAndFontsFallBackWithALogEntryNamingTheLibr
     EXPECT_TRUE(logs.Contains("no key-value store backend is installed: link engine_sqlite"));
     EXPECT_FALSE(std::filesystem::exists(dir)) << "nothing is written without a store backend";
 
-    EXPECT_EQ(FontAtlas::Get(FontAtlas::DefaultRegularPath, 16), nullptr);
+    EXPECT_EQ(FontAtlas::Get(DefaultFonts::Regular(), 16), nullptr);
     EXPECT_TRUE(
         logs.Contains("no font backend is installed: link engine_stb and call Engine::Stb::Install()"));
 }
