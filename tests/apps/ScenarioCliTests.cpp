@@ -1,6 +1,7 @@
 // The scenario runner as a user runs it (twirlo --headless --scenario ... --trace ...), and the trace
 // writer's formatting and its promise to allocate nothing per line.
 #include "apps/twirlo/Trace.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/CommandRunner.h"
 
 #include <atomic>
@@ -16,31 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// Every allocation of this program is counted, so a test can check that a stretch of code makes none.
-// GCC sees the free() of a pointer from operator new once these are inlined; they are a matching pair.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -386,7 +362,9 @@ TEST(ScenarioCli, LeftAloneEveryShippedLevelEndsWithinAMinuteAndAFallIsOneLoss)
         EXPECT_EQ(events.at("win").get<int>() + events.at("lose").get<int>(), 1) << "level " << level;
         falls += events.at("fell").get<int>();
         if (events.at("fell") == 1)
+        {
             EXPECT_EQ(events.at("lose"), 1) << "level " << level << ": a fall is lost through the round flow";
+        }
     }
     EXPECT_GT(falls, 0) << "walking alone misses a gap on some level";
 }
@@ -512,7 +490,7 @@ TEST(TraceWriter, WritingLinesAllocatesNothingOnceTheBufferHasGrown)
     writer.WriteStep(1, 0.0, sample); // the buffer grows here if it must
     writer.WriteEvent(TraceEvent::LinkRemoved, 1, 0.0, "Yellow");
 
-    const std::size_t before = g_allocations.load();
+    const std::uint64_t before = EngineTest::AllocationCount();
     for (std::uint64_t i = 2; i < 5000; ++i)
     {
         sample.FollowingEndPos.x = static_cast<float>(i) * 0.731f;
@@ -520,7 +498,7 @@ TEST(TraceWriter, WritingLinesAllocatesNothingOnceTheBufferHasGrown)
         if (i % 7 == 0)
             writer.WriteEvent(TraceEvent::StepStarted, i, static_cast<double>(i) / 60.0);
     }
-    EXPECT_EQ(g_allocations.load() - before, 0u);
+    EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
     ASSERT_TRUE(writer.Close());
     EXPECT_EQ(ReadTrace(dir / "t.jsonl").size(), 2u + 4998u + 714u);
 }

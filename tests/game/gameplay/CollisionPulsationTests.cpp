@@ -8,45 +8,11 @@
 #include "game/gameplay/systems/ESLinksOnCollisionPulsation.h"
 #include "game/managers/configs/CoreConfig.h"
 #include "tests/game/gameplay/CoilLevelFixture.h"
+#include "tests/support/AllocationCounter.h"
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-// Every allocation of this program is counted, for the test that a running flash allocates nothing. The
-// nothrow forms are replaced too, since the library frees their memory with the plain delete.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 using Engine::Material;
 using Twirlo::Configs::CoreConfig;
@@ -256,15 +222,15 @@ TEST_F(CollisionPulsation, ARunningFlashAddsNoAllocationToAFrame)
     ExpectResting("after the warm-up");
     Frames(10);
 
-    const std::size_t idleStart = g_allocations.load();
+    const std::uint64_t idleStart = EngineTest::AllocationCount();
     Frames(Sampled);
-    const std::size_t idle = g_allocations.load() - idleStart;
+    const std::uint64_t idle = EngineTest::AllocationCount() - idleStart;
 
     Collide(); // starting a flash makes its routines; the frames after it must not allocate
     Frames(2);
-    const std::size_t flashStart = g_allocations.load();
+    const std::uint64_t flashStart = EngineTest::AllocationCount();
     Frames(Sampled);
-    const std::size_t flashing = g_allocations.load() - flashStart;
+    const std::uint64_t flashing = EngineTest::AllocationCount() - flashStart;
     ASSERT_NE(Now(), Resting) << "the flash was running";
     EXPECT_EQ(flashing, idle);
 }
