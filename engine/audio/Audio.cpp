@@ -1,6 +1,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/backends/mixer/MixerAudioDevice.h"
 #include "engine/backends/null/NullAudioDevice.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
@@ -16,8 +17,7 @@ struct AudioState
 
 AudioState& State()
 {
-    static AudioState state;
-    return state;
+    return ContextState<AudioState>();
 }
 
 } // namespace
