@@ -52,12 +52,7 @@ protected:
 class Vibration : public ::testing::Test
 {
 protected:
-    Vibration() { ResetProcessState(); }
-    ~Vibration() override
-    {
-        App.reset();
-        ResetProcessState();
-    }
+    ~Vibration() override { App.reset(); }
 
     void Start(const std::string& managerFields =
                    R"({"_vibrationsConfig": {"asset": "configs/TestVibrations.json"}, "_enableLog": true})")
