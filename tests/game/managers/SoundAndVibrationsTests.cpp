@@ -30,11 +30,9 @@ class Sound : public GameFlow
 protected:
     Sound()
     {
-        Engine::Audio::UseBackend(Engine::AudioBackend::Null);
         Assets.Write("configs/Sounds.json", SoundsConfig);
         Start(false);
     }
-    ~Sound() override { Engine::Audio::UseBackend(Engine::AudioBackend::Null); }
 
     MSound& Manager() { return *Managers::Resolve<MSound>(); }
     Engine::AudioSource& Source(const char* name)
