@@ -40,10 +40,17 @@ Application::Application(ApplicationDef def)
     : _def(std::move(def)), _context(std::make_unique<EngineContext>()),
       _previousContext(EngineContext::MakeCurrent(_context.get()))
 {
-    Random::Seed(_def.Seed);
-    _store = OpenPlayerStore(_def.DataDir);
-    _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
-    _world = std::make_unique<World>();
+    try
+    {
+        Random::Seed(_def.Seed);
+        _store = OpenPlayerStore(_def.DataDir);
+        _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
+        _world = std::make_unique<World>();
+    } catch (...)
+    {
+        RestorePreviousContext(); // no destructor runs for an application that was never made
+        throw;
+    }
     _previous = g_current;
     g_current = this;
 }
@@ -67,6 +74,11 @@ Application::~Application()
         g_current = _previous;
     // Last: what the members above released may still have reached into the context.
     _context.reset();
+    RestorePreviousContext();
+}
+
+void Application::RestorePreviousContext() noexcept
+{
     EngineContext::MakeCurrent(_previousContext == &EngineContext::Standalone() ? nullptr : _previousContext);
 }
 

@@ -124,6 +124,7 @@ private:
     };
 
     void RunPhysicsSteps();
+    void RestorePreviousContext() noexcept;
     void ProcessSceneLoad();
 
     ApplicationDef _def;

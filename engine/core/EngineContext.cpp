@@ -1,7 +1,5 @@
 #include "engine/core/EngineContext.h"
 
-#include <atomic>
-
 namespace Engine {
 
 constinit EngineContext* EngineContext::s_current = nullptr;
@@ -21,8 +19,8 @@ EngineContext* EngineContext::MakeCurrent(EngineContext* context) noexcept
 
 std::size_t EngineContext::NextSlotId() noexcept
 {
-    // Ids are handed out once per type and process, possibly during static initialisation.
-    static std::atomic<std::size_t> next{0};
+    // Ids are handed out once per type and process, possibly during static initialisation; main thread only.
+    static std::size_t next = 0;
     return next++;
 }
 
