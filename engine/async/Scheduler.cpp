@@ -1,6 +1,7 @@
 #include "engine/async/Scheduler.h"
 
 #include "engine/async/detail/Promise.h"
+#include "engine/core/EngineContext.h"
 
 #include <algorithm>
 
@@ -26,8 +27,7 @@ struct Queues
 
 Queues& Q()
 {
-    static Queues q;
-    return q;
+    return ContextState<Queues>();
 }
 
 bool IsDue(const Scheduler::Wait& w)

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/backends/null/NullAudioDevice.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/platform/BackendRegistry.h"
 
@@ -16,8 +17,7 @@ struct AudioState
 
 AudioState& State()
 {
-    static AudioState state;
-    return state;
+    return ContextState<AudioState>();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "engine/reactive/Timers.h"
 
 #include <algorithm>
-#include <cassert>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
@@ -37,13 +36,21 @@ void Application::AddFirstSceneLoadedHook(std::function<void()> hook)
     FirstSceneLoadedHooks().push_back(std::move(hook));
 }
 
-Application::Application(ApplicationDef def) : _def(std::move(def))
+Application::Application(ApplicationDef def)
+    : _def(std::move(def)), _context(std::make_unique<EngineContext>()),
+      _previousContext(EngineContext::MakeCurrent(_context.get()))
 {
-    detail::TimeState::Reset();
-    Random::Seed(_def.Seed);
-    _store = OpenPlayerStore(_def.DataDir);
-    _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
-    _world = std::make_unique<World>();
+    try
+    {
+        Random::Seed(_def.Seed);
+        _store = OpenPlayerStore(_def.DataDir);
+        _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
+        _world = std::make_unique<World>();
+    } catch (...)
+    {
+        RestorePreviousContext(); // no destructor runs for an application that was never made
+        throw;
+    }
     _previous = g_current;
     g_current = this;
 }
@@ -56,16 +63,29 @@ Application::~Application()
     detail::PromiseBase::SetShuttingDown(true);
     Scheduler::AbandonAll();
     _world.reset();
+    _physics.reset();
     _store->Flush();
+    _store.reset();
+    _assets.reset();
+    detail::PromiseBase::FlushDeferredStops();
+    detail::PromiseBase::ReportFailedRoutines();
     detail::PromiseBase::SetShuttingDown(false);
-    detail::TimeState::Reset();
     if (g_current == this)
         g_current = _previous;
+    // Last: what the members above released may still have reached into the context.
+    _context.reset();
+    RestorePreviousContext();
+}
+
+void Application::RestorePreviousContext() noexcept
+{
+    EngineContext::MakeCurrent(_previousContext == &EngineContext::Standalone() ? nullptr : _previousContext);
 }
 
 Application& Application::Current()
 {
-    assert(g_current && "no Application exists");
+    if (!g_current)
+        throw std::logic_error("Application::Current() called while no Application exists");
     return *g_current;
 }
 

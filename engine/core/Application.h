@@ -20,11 +20,16 @@
 // is empty or unusable (engine/platform/KeyValueStoreFactory.h). It is flushed when the application ends,
 // after every behaviour has been disabled and destroyed.
 //
+// The application owns the engine context (engine/core/EngineContext.h): made fresh and current when the
+// application is constructed, destroyed after the world when it ends, so a second application starts
+// from exactly the state the first one did. Main thread only.
+//
 // Tests drive the loop on the virtual clock: RunFrames(n) and RunUntil(condition, timeout) advance real and
 // game time by exact frame deltas, so every timing is exact and fast.
 #pragma once
 
 #include "engine/async/AsyncTask.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/World.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/reactive/EventChannel.h"
@@ -68,8 +73,11 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
+    /// The running application; throws std::logic_error when none exists.
     static Application& Current();
     static bool HasCurrent() noexcept;
+    /// This application's engine context (current while the application is).
+    EngineContext& Context() noexcept { return *_context; }
 
     World& GetWorld() noexcept { return *_world; }
     AssetDatabase& Assets() noexcept { return *_assets; }
@@ -116,9 +124,12 @@ private:
     };
 
     void RunPhysicsSteps();
+    void RestorePreviousContext() noexcept;
     void ProcessSceneLoad();
 
     ApplicationDef _def;
+    std::unique_ptr<EngineContext> _context; // first: everything below may use it
+    EngineContext* _previousContext = nullptr;
     FrameHooks _hooks;
     std::unique_ptr<KeyValueStore> _store; // before the world: outlives every behaviour
     std::unique_ptr<AssetDatabase> _assets;

@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Object.h"
 
 #include <cstdio>
@@ -10,9 +11,9 @@
 namespace Engine {
 namespace {
 
+// The sinks: the terminal and the listeners a process (a test, a tool) installs around its applications.
 struct LogState
 {
-    bool Enabled = true;
     bool Console = true;
     int NextListenerId = 1;
     std::vector<std::pair<int, Log::Listener>> Listeners;
@@ -24,6 +25,12 @@ LogState& State()
     static LogState s;
     return s;
 }
+
+// Whether this application logs at all (a release build switches it off at start-up).
+struct LogSwitch
+{
+    bool Enabled = true;
+};
 
 const char* LevelTag(LogLevel level)
 {
@@ -78,9 +85,9 @@ std::string Log::FormatForTerminal(std::string_view text, bool ansi)
 
 void Log::Write(LogLevel level, std::string_view text, const Object* context)
 {
-    auto& s = State();
-    if (!s.Enabled)
+    if (!ContextState<LogSwitch>().Enabled)
         return;
+    auto& s = State();
     if (s.Console)
     {
         static const bool ansi = isatty(fileno(stderr)) != 0;
@@ -136,11 +143,11 @@ void Log::Exception(const std::exception_ptr& error, std::string_view where, con
 
 void Log::SetEnabled(bool enabled)
 {
-    State().Enabled = enabled;
+    ContextState<LogSwitch>().Enabled = enabled;
 }
 bool Log::IsEnabled()
 {
-    return State().Enabled;
+    return ContextState<LogSwitch>().Enabled;
 }
 void Log::SetConsoleOutput(bool enabled)
 {

@@ -3,7 +3,9 @@
 // Each entry carries an optional context object (the scene object or behaviour it is about). The text may
 // contain the rich-text bold markup "<b>...</b>": a terminal shows it bold, a plain stream drops the tags.
 // Log::SetEnabled(false) switches the log off entirely (release builds do so at start-up); listeners added
-// by tests still see nothing while it is off.
+// by tests still see nothing while it is off. The switch belongs to the application (its engine context);
+// the console output and the listeners are the process's sinks, so a recorder made before an application
+// hears it. Main thread only.
 //
 // Log::Exception reports what a callback threw: the engine catches at each call of a handler, tick,
 // reaction, timer or coroutine, logs the error once with the object it was about, and carries on.
@@ -49,7 +51,7 @@ public:
     static void Exception(const std::exception_ptr& error, std::string_view where,
                           const Object* context = nullptr) noexcept;
 
-    static void SetEnabled(bool enabled); ///< the global switch; off drops every entry
+    static void SetEnabled(bool enabled); ///< this application's switch; off drops every entry
     static bool IsEnabled();
 
     /// Echo to the terminal (stderr) on or off; listeners keep receiving entries either way.

@@ -1,5 +1,7 @@
 #include "engine/core/Random.h"
 
+#include "engine/core/EngineContext.h"
+
 #include <cstdint>
 
 namespace Engine {
@@ -8,6 +10,8 @@ namespace {
 // xoshiro256** seeded through splitmix64.
 struct Generator
 {
+    Generator() { Reseed(0x7157A1B0ull); }
+
     std::uint64_t S[4]{};
     std::uint64_t Seed = 0;
     std::uint64_t Draws = 0;
@@ -46,12 +50,7 @@ struct Generator
 
 Generator& Gen()
 {
-    static Generator g = [] {
-        Generator x;
-        x.Reseed(0x7157A1B0ull);
-        return x;
-    }();
-    return g;
+    return ContextState<Generator>();
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/core/Time.h"
 
+#include "engine/core/EngineContext.h"
+
 #include <algorithm>
 
 namespace Engine {
@@ -7,8 +9,7 @@ namespace detail {
 
 TimeState& TimeState::Get()
 {
-    static TimeState state;
-    return state;
+    return ContextState<TimeState>();
 }
 
 void TimeState::Reset()

@@ -2,6 +2,7 @@
 
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/ProjectSettings.h"
 
@@ -24,17 +25,14 @@ const ProjectSettings& CurrentSettings()
 /// Warns about an unknown layer name the first time this application asks for it.
 void WarnUnknownOnce(std::string_view name, const ProjectSettings& settings)
 {
-    static std::uint64_t s_worldSerial = 0;
-    static std::vector<std::string> s_warned;
-    const std::uint64_t serial = Application::Current().GetWorld().Serial();
-    if (serial != s_worldSerial)
+    struct Slot // the names warned about in this context
     {
-        s_worldSerial = serial;
-        s_warned.clear();
-    }
-    if (std::find(s_warned.begin(), s_warned.end(), name) != s_warned.end())
+        std::vector<std::string> Warned;
+    };
+    auto& warned = ContextState<Slot>().Warned;
+    if (std::find(warned.begin(), warned.end(), name) != warned.end())
         return;
-    s_warned.emplace_back(name);
+    warned.emplace_back(name);
     std::string known;
     for (const std::string& n : settings.LayerNames())
         known += (known.empty() ? "" : ", ") + n;

@@ -1,13 +1,18 @@
 #include "engine/platform/AppFocus.h"
 
+#include "engine/core/EngineContext.h"
+
 namespace Engine {
 namespace {
 
-// Leaked on purpose: bags may be cleared during static destruction.
+struct FocusState
+{
+    EventChannel<bool> Changed;
+};
+
 const EventChannel<bool>& Channel()
 {
-    static const auto* channel = new EventChannel<bool>();
-    return *channel;
+    return ContextState<FocusState>().Changed;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/platform/Haptics.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/BackendRegistry.h"
@@ -24,8 +25,7 @@ struct HapticsState
 
 HapticsState& State()
 {
-    static HapticsState state;
-    return state;
+    return ContextState<HapticsState>();
 }
 
 } // namespace

@@ -1,31 +1,31 @@
 #include "engine/platform/Keyboard.h"
 
+#include "engine/core/EngineContext.h"
+
 namespace Engine {
 namespace {
 
 struct KeyboardState
 {
-    // Leaked on purpose: bags may be cleared during static destruction.
-    const EventChannel<KeyPress>* Pressed = new EventChannel<KeyPress>();
+    EventChannel<KeyPress> Pressed;
     bool SpaceBarPointer = true;
 };
 
 KeyboardState& State()
 {
-    static KeyboardState state;
-    return state;
+    return ContextState<KeyboardState>();
 }
 
 } // namespace
 
 const EventChannel<KeyPress>& Keyboard::Pressed()
 {
-    return *State().Pressed;
+    return State().Pressed;
 }
 
 void Keyboard::Press(KeyPress press)
 {
-    State().Pressed->Fire(press);
+    State().Pressed.Fire(press);
 }
 
 bool Keyboard::SpaceBarPointer() noexcept

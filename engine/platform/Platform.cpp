@@ -3,6 +3,7 @@
 #include "engine/core/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/platform/BackendRegistry.h"
 
@@ -32,8 +33,7 @@ struct PlatformState
 
 PlatformState& State()
 {
-    static PlatformState state;
-    return state;
+    return ContextState<PlatformState>();
 }
 
 constexpr const char* ProjectFile = "project.json";

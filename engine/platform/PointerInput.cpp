@@ -1,21 +1,12 @@
 #include "engine/platform/PointerInput.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/platform/Platform.h"
 
 #include <algorithm>
 
 namespace Engine {
 namespace {
-
-std::vector<RawPointerEvent>& Queue()
-{
-    static std::vector<RawPointerEvent> queue = [] {
-        std::vector<RawPointerEvent> q;
-        q.reserve(64);
-        return q;
-    }();
-    return queue;
-}
 
 /// The touch fingers whose press was reported and whose release was not yet. With multi-touch off a press
 /// is reported only while none is down; a finger whose press was dropped has its moves and release dropped.
@@ -55,10 +46,24 @@ private:
     }();
 };
 
+struct PointerInputState
+{
+    std::vector<RawPointerEvent> Queue = [] {
+        std::vector<RawPointerEvent> q;
+        q.reserve(64);
+        return q;
+    }();
+    ReportedFingers Fingers;
+};
+
+std::vector<RawPointerEvent>& Queue()
+{
+    return ContextState<PointerInputState>().Queue;
+}
+
 ReportedFingers& Fingers()
 {
-    static ReportedFingers fingers;
-    return fingers;
+    return ContextState<PointerInputState>().Fingers;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/platform/Screen.h"
 
+#include "engine/core/EngineContext.h"
+
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -17,8 +19,7 @@ struct ScreenState
 
 ScreenState& State() noexcept
 {
-    static ScreenState state;
-    return state;
+    return ContextState<ScreenState>();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/pool/ObjectPool.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/core/World.h"
@@ -9,8 +10,11 @@ namespace {
 
 std::map<std::string, Handle<ObjectPool>>& Pools()
 {
-    static std::map<std::string, Handle<ObjectPool>> pools;
-    return pools;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::map<std::string, Handle<ObjectPool>> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace

@@ -1,14 +1,20 @@
 #include "engine/reactive/Ticks.h"
 
+#include "engine/core/EngineContext.h"
+
 namespace Engine {
 namespace {
 
-// Leaked on purpose: bags may be cleared during static destruction.
+struct TickChannels
+{
+    EventChannel<> Channels[4];
+};
+
+// A subscription holds its channel's handler list, so a bag cleared after the context is gone is safe.
 template <int N>
 const EventChannel<>& Channel()
 {
-    static const auto* channel = new EventChannel<>();
-    return *channel;
+    return ContextState<TickChannels>().Channels[N];
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine/reactive/Timers.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/reactive/Stream.h"
 
 namespace Engine {
@@ -7,13 +8,13 @@ namespace detail {
 
 HandlerList<Unit>& TimerPass()
 {
-    // Leaked on purpose: subscriptions may be disposed during static destruction.
-    static auto* pass = [] {
-        auto* p = new HandlerList<Unit>();
-        p->AddRef();
-        return p;
-    }();
-    return *pass;
+    // A timer's subscription holds the list, so disposing one after its context is gone is safe.
+    struct Pass
+    {
+        RefPtr<HandlerList<Unit>> List = MakeRef<HandlerList<Unit>>();
+        ~Pass() { List->Clear(); }
+    };
+    return *ContextState<Pass>().List;
 }
 
 } // namespace detail

@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/TypeRegistration.h"
 
@@ -15,8 +16,11 @@ namespace {
 /// Every camera that exists, in creation order.
 std::vector<Camera*>& AllCameras()
 {
-    static std::vector<Camera*> cameras;
-    return cameras;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<Camera*> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace

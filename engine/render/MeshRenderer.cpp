@@ -1,5 +1,6 @@
 #include "engine/render/MeshRenderer.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/TypeRegistration.h"
 
@@ -13,8 +14,11 @@ namespace {
 
 std::vector<MeshRenderer*>& VisibleRenderers()
 {
-    static std::vector<MeshRenderer*> renderers;
-    return renderers;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<MeshRenderer*> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 /// "a Torus needs TubeRadius above zero, got -1"; empty when `value` is finite and above zero.

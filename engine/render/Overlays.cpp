@@ -1,5 +1,7 @@
 #include "engine/render/Overlays.h"
 
+#include "engine/core/EngineContext.h"
+
 #include <utility>
 #include <vector>
 
@@ -14,17 +16,24 @@ struct Entry
 
 std::vector<Entry>& Producers()
 {
-    static std::vector<Entry> producers;
-    return producers;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<Entry> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace
 
 int Overlays::Add(Producer producer)
 {
-    static int nextId = 0;
-    Producers().push_back({++nextId, std::move(producer)});
-    return nextId;
+    struct Slot // the last id handed out in this context
+    {
+        int Value = 0;
+    };
+    const int id = ++ContextState<Slot>().Value;
+    Producers().push_back({id, std::move(producer)});
+    return id;
 }
 
 void Overlays::Remove(int id)

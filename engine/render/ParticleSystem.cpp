@@ -1,5 +1,6 @@
 #include "engine/render/ParticleSystem.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
 
@@ -12,8 +13,11 @@ namespace {
 
 std::vector<ParticleSystem*>& VisibleSystems()
 {
-    static std::vector<ParticleSystem*> systems;
-    return systems;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<ParticleSystem*> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 /// Two unit vectors at right angles to `axis` (a unit vector) and to each other.

@@ -1,5 +1,6 @@
 #include "engine/render/SpriteRenderer.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/TypeRegistration.h"
 
 #include <algorithm>
@@ -9,8 +10,11 @@ namespace {
 
 std::vector<SpriteRenderer*>& VisibleSprites()
 {
-    static std::vector<SpriteRenderer*> sprites;
-    return sprites;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<SpriteRenderer*> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "engine/render/Texture2D.h"
 
-#include <atomic>
-
 namespace Engine {
 
 std::uint64_t Texture2D::NextRevision() noexcept
 {
-    static std::atomic<std::uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    // Process-wide on purpose (see the header); main thread only, like every texture change.
+    static std::uint64_t next = 1;
+    return next++;
 }
 
 Texture2D::Texture2D(int width, int height, TextureFormat format)

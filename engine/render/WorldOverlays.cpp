@@ -1,5 +1,6 @@
 #include "engine/render/WorldOverlays.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/render/Camera.h"
 
 #include <algorithm>
@@ -18,8 +19,11 @@ struct Entry
 
 std::vector<Entry>& Producers()
 {
-    static std::vector<Entry> producers;
-    return producers;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<Entry> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace
@@ -54,9 +58,13 @@ WorldView WorldView::Of(const Camera& camera, const glm::mat4& pose, int height)
 
 int WorldOverlays::Add(Producer producer)
 {
-    static int nextId = 0;
-    Producers().push_back({++nextId, std::move(producer)});
-    return nextId;
+    struct Slot // the last id handed out in this context
+    {
+        int Value = 0;
+    };
+    const int id = ++ContextState<Slot>().Value;
+    Producers().push_back({id, std::move(producer)});
+    return id;
 }
 
 void WorldOverlays::Remove(int id)

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Overlays.h"
@@ -46,8 +47,7 @@ struct CanvasRegistry
 
 CanvasRegistry& Registry()
 {
-    static CanvasRegistry registry;
-    return registry;
+    return ContextState<CanvasRegistry>();
 }
 
 /// Draws every enabled graphic of each element it visits.

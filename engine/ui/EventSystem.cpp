@@ -1,6 +1,7 @@
 #include "engine/ui/EventSystem.h"
 
 #include "engine/core/Application.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -41,8 +42,7 @@ struct SystemState
 
 SystemState& State()
 {
-    static SystemState state;
-    return state;
+    return ContextState<SystemState>();
 }
 
 PointerState* Find(int id)

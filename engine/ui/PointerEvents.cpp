@@ -1,5 +1,6 @@
 #include "engine/ui/PointerEvents.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 
@@ -10,8 +11,11 @@ namespace {
 
 std::vector<PointerSurface*>& EnabledSurfaces()
 {
-    static std::vector<PointerSurface*> surfaces;
-    return surfaces;
+    struct Slot // this function's own slot of the engine context
+    {
+        std::vector<PointerSurface*> Value;
+    };
+    return ContextState<Slot>().Value;
 }
 
 } // namespace

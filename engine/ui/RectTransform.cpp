@@ -1,5 +1,6 @@
 #include "engine/ui/RectTransform.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -12,8 +13,11 @@ namespace detail {
 
 std::uint64_t NextLayoutVersion() noexcept
 {
-    static std::uint64_t counter = 0;
-    return ++counter;
+    struct Slot // the last version handed out in this context
+    {
+        std::uint64_t Value = 0;
+    };
+    return ++ContextState<Slot>().Value;
 }
 
 namespace {
@@ -21,8 +25,12 @@ namespace {
 /// The screen in pixels, for elements outside any canvas; its version follows the screen size.
 LayoutSpace ScreenSpace()
 {
-    static LayoutSpace space;
-    static glm::ivec2 seen{-1};
+    struct Slot
+    {
+        LayoutSpace Space;
+        glm::ivec2 Seen{-1};
+    };
+    auto& [space, seen] = ContextState<Slot>();
     const glm::ivec2 size{Screen::Width(), Screen::Height()};
     if (size != seen)
     {

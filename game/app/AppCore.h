@@ -11,7 +11,7 @@
 #pragma once
 
 #include "engine/async/AsyncTask.h"
-#include "engine/reactive/ObservableValue.h"
+#include "engine/reactive/ContextChannels.h"
 #include "framework/base/MBWithLog.h"
 
 namespace Twirlo::AppCore {
@@ -23,8 +23,8 @@ public:
     /// Seconds over which the fade cover clears once the main menu is open.
     static constexpr float MenuFadeOutDuration = 1.0f;
 
-    /// Set true once per process when start-up has reached the main menu; never reset by the game.
-    static inline Engine::ObservableValue<bool> AppInitialized{false};
+    /// Set true once per application when start-up has reached the main menu; never reset by the game.
+    static inline const Engine::ContextObservableValue<bool> AppInitialized{false};
 
     /// Frame rate 60; in a release build also multi-touch and the log off (one touch; no log entries).
     static void SetAppParameters();

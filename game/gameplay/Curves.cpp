@@ -1,5 +1,6 @@
 #include "game/gameplay/Curves.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/Log.h"
 #include "framework/core/managers/ManagersContainer.h"
@@ -12,8 +13,11 @@ namespace {
 
 std::optional<std::map<CurveType, Engine::AnimationCurve>>& Table()
 {
-    static std::optional<std::map<CurveType, Engine::AnimationCurve>> table;
-    return table;
+    struct Slot // built from the configuration of this application
+    {
+        std::optional<std::map<CurveType, Engine::AnimationCurve>> Value;
+    };
+    return Engine::ContextState<Slot>().Value;
 }
 
 } // namespace
@@ -42,11 +46,6 @@ std::optional<Engine::AnimationCurve> Curves::GetPreset(CurveType type)
         return std::nullopt;
     }
     return it->second;
-}
-
-void Curves::Reset()
-{
-    Table().reset();
 }
 
 } // namespace Twirlo

@@ -16,8 +16,6 @@ class Curves
 public:
     /// The curve stored for `type`, or nothing (with an error) when the project has none.
     static std::optional<Engine::AnimationCurve> GetPreset(CurveType type);
-    /// Forgets the table (a new run, or a test).
-    static void Reset();
 };
 
 } // namespace Twirlo

@@ -1,6 +1,7 @@
 #include "engine/async/detail/Promise.h"
 
 #include "engine/async/Cancellation.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 
 #include <array>
@@ -45,16 +46,20 @@ std::size_t FrameClassOf(std::size_t size)
 
 bool g_shuttingDown = false;
 
+struct RoutineLists
+{
+    std::vector<PromiseBase*> DeferredStops;
+    std::vector<PromiseBase*> FailedRoutines;
+};
+
 std::vector<PromiseBase*>& DeferredStops()
 {
-    static std::vector<PromiseBase*> list;
-    return list;
+    return ContextState<RoutineLists>().DeferredStops;
 }
 
 std::vector<PromiseBase*>& FailedRoutines()
 {
-    static std::vector<PromiseBase*> list;
-    return list;
+    return ContextState<RoutineLists>().FailedRoutines;
 }
 
 void ReportUnhandled(const std::exception_ptr& error, const char* where, const Object* owner) noexcept

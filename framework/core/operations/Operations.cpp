@@ -1,5 +1,6 @@
 #include "framework/core/operations/Operations.h"
 
+#include "engine/core/EngineContext.h"
 #include "engine/core/TypeRegistration.h"
 
 #include <vector>
@@ -8,8 +9,11 @@ namespace Vantor::Core::OperationsCore {
 
 std::unordered_map<std::type_index, Engine::Handle<OperationBase<void>>>& Operations::Registered()
 {
-    static std::unordered_map<std::type_index, Engine::Handle<OperationBase<void>>> registered;
-    return registered;
+    struct Slot // the operations of this application
+    {
+        std::unordered_map<std::type_index, Engine::Handle<OperationBase<void>>> Value;
+    };
+    return Engine::ContextState<Slot>().Value;
 }
 
 OperationBase<void>* Operations::Find(std::type_index type)

@@ -2,16 +2,15 @@
 //
 // Instance() returns the instance found in the loaded scenes, or creates one on a new scene object named
 // after T that survives scene loads. Once the application quits or any T is destroyed, Instance() warns and
-// returns nullptr for the rest of the run; callers test for it. The state is kept per run of the world,
-// so a test or tool that starts a new application starts afresh.
+// returns nullptr for the rest of the run; callers test for it. The state lives in the engine context and is
+// kept per run of the world, so a test or tool that starts a new application starts afresh. Main thread only.
 #pragma once
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
-
-#include <mutex>
 
 namespace Vantor::Utilities {
 
@@ -31,7 +30,6 @@ public:
                                  "' already destroyed. Returning null.");
             return nullptr;
         }
-        std::lock_guard lock(s.Lock);
         Engine::World& world = Engine::World::Current();
         if (!s.Current)
             s.Current = world.FindObjectOfType<T>();
@@ -63,18 +61,16 @@ private:
     struct State
     {
         bool ShuttingDown = false;
-        std::recursive_mutex Lock; // Instance() may re-enter from T's own creation
         Engine::Handle<T> Current;
         std::uint64_t WorldSerial = 0;
     };
 
     static State& CurrentState()
     {
-        static State s;
+        State& s = Engine::ContextState<State>();
         const std::uint64_t serial = Engine::World::Current().Serial();
         if (s.WorldSerial != serial)
         {
-            std::lock_guard lock(s.Lock);
             s.ShuttingDown = false;
             s.Current = nullptr;
             s.WorldSerial = serial;

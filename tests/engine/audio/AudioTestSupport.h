@@ -34,8 +34,7 @@ protected:
         Half = MakeClip("sounds/half.wav");
         Tenth = MakeClip("sounds/tenth.wav");
         Second = MakeClip("sounds/second.wav");
-        Engine::Audio::UseBackend(Engine::AudioBackend::Null);
-        Engine::ApplicationDef def;
+        Engine::ApplicationDef def; // its engine context starts on the null sound device
         def.AssetsRoot = Root;
         App = std::make_unique<Engine::Application>(def);
         Source = &App->GetWorld().CreateObject("Speaker").AddBehaviour<Engine::AudioSource>();
@@ -43,7 +42,6 @@ protected:
     ~AudioFixture() override
     {
         App.reset();
-        Engine::Audio::UseBackend(Engine::AudioBackend::Null);
         std::filesystem::remove_all(Root);
     }
 

@@ -34,17 +34,8 @@ private:
 
 class HapticsTest : public EngineTest::EngineTestBase
 {
-protected:
-    HapticsTest()
-    {
-        Haptics::UseBackend(HapticsBackend::Null);
-        Haptics::ClearRecord();
-    }
-    ~HapticsTest() override
-    {
-        Haptics::UseBackend(HapticsBackend::Null);
-        Haptics::ClearRecord();
-    }
+    // The application's context starts on the null backend with an empty record, and takes whatever a
+    // test switches to with it.
 };
 
 TEST_F(HapticsTest, EveryRequestIsRecordedAtTheValuesItPlaysAt)

@@ -18,24 +18,15 @@ using namespace Engine;
 
 namespace {
 
-/// Leaves the process-wide platform state as every test finds it.
+/// Every test runs in an application of its own: the platform state it changes goes with it.
 class PlatformTest : public ::testing::Test
 {
 protected:
-    PlatformTest() { Reset(); }
+    PlatformTest() { StartWithProject(""); }
     ~PlatformTest() override
     {
         App.reset();
-        Reset();
         std::filesystem::remove_all(_root);
-    }
-
-    static void Reset()
-    {
-        Platform::UseURLOpener(nullptr);
-        Platform::ClearOpenedURLs();
-        Platform::SetMultiTouchEnabled(true);
-        PointerInput::Clear();
     }
 
     /// An application on the virtual clock over a folder holding `project` as project.json (none if empty).

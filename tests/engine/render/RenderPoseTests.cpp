@@ -37,21 +37,23 @@ class RenderPoseTest : public EngineTest::EngineTestBase
 protected:
     RenderPoseTest() { InstallHooks(); }
 
-    /// What a renderer would draw each frame, recorded by stand-ins of the window's hooks.
+    /// What a renderer would draw each frame, recorded by stand-ins of the window's hooks. The recorder
+    /// hears the physics steps of the application current when it is made, so each application gets one.
     void InstallHooks()
     {
-        App->Hooks().PollEvents = [this] { Recorder.BeginFrame(); };
+        Recorder = std::make_unique<RenderPoseRecorder>();
+        App->Hooks().PollEvents = [this] { Recorder->BeginFrame(); };
         App->Hooks().Render = [this] {
             Drawn.clear();
             for (MeshRenderer* r : MeshRenderer::Visible())
                 Drawn.push_back(glm::vec3(
-                    r->Pose().Resolve(r->GetTransform().LocalToWorldMatrix(), Recorder.StepFraction())[3]));
+                    r->Pose().Resolve(r->GetTransform().LocalToWorldMatrix(), Recorder->StepFraction())[3]));
         };
     }
 
     MeshRenderer& Renderer(SceneObject& object) { return object.AddBehaviour<MeshRenderer>(); }
 
-    RenderPoseRecorder Recorder;
+    std::unique_ptr<RenderPoseRecorder> Recorder;
     std::vector<glm::vec3> Drawn;
 };
 

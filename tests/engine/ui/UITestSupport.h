@@ -64,13 +64,7 @@ protected:
     UITestBase()
     {
         Engine::Screen::SetSize(1080, 1920);
-        Engine::EventSystem::Reset();
         Engine::EventSystem::SetDragThreshold(10.0f);
-    }
-    ~UITestBase() override
-    {
-        Engine::EventSystem::Reset();
-        Engine::Screen::SetSize(Engine::Screen::DefaultWidth, Engine::Screen::DefaultHeight);
     }
 
     /// A root canvas with a scaler (reference 1080 × 1920, matching `match`) and a RectTransform.

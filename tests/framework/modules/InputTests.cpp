@@ -21,7 +21,6 @@ class InputTest : public EngineTest::EngineTestBase
 {
 protected:
     InputTest() { Screen::SetSize(1080, 1920); }
-    ~InputTest() override { Screen::SetSize(Screen::DefaultWidth, Screen::DefaultHeight); }
 
     /// A surface and an MInput wired to it (unless `wire` is false), configured before it starts.
     MInput& Place(const std::function<void(MInput&)>& configure = {}, bool wire = true)

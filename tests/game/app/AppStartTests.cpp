@@ -18,6 +18,7 @@
 #include "game/app/operations/ShowRateUsOperation.h"
 #include "tests/game/app/GameFlowFixture.h"
 
+#include <functional>
 #include <optional>
 
 namespace AppStartTest {
@@ -57,19 +58,16 @@ std::string MainScene(bool loadLevelInMenu)
 class AppStart : public ::testing::Test
 {
 protected:
-    AppStart() { ResetProcessState(); }
-    ~AppStart() override
-    {
-        App.reset();
-        ResetProcessState();
-    }
+    ~AppStart() override { App.reset(); }
 
-    /// Boots the first scene of the project in `root`.
-    void Boot(const std::filesystem::path& root)
+    /// Boots the first scene of the project in `root`; `beforeLoad` runs in the new application first.
+    void Boot(const std::filesystem::path& root, const std::function<void()>& beforeLoad = {})
     {
         Engine::ApplicationDef def;
         def.AssetsRoot = root;
         App = std::make_unique<Engine::Application>(def);
+        if (beforeLoad)
+            beforeLoad();
         App->LoadSceneNow(*App->Assets().Settings().FirstScene());
     }
 
@@ -126,8 +124,7 @@ TEST_F(AppStart, TheMainSceneStartsUpInOrderAndTheLoadingScreenLeavesOnceTheMenu
     {
         Initialized.reset();
         Assets.Write("scenes/MainScene.json", MainScene(loadLevelInMenu));
-        WatchInitialization();
-        Boot(Assets.Root());
+        Boot(Assets.Root(), [this] { WatchInitialization(); });
         ASSERT_NE(LoadingScreen(), nullptr);
         EXPECT_EQ(Engine::SceneManager::ActiveSceneName(), "Boot");
 
@@ -160,7 +157,6 @@ TEST_F(AppStart, TheMainSceneStartsUpInOrderAndTheLoadingScreenLeavesOnceTheMenu
         EXPECT_EQ(UI()->FadeImage()->Color, glm::vec4(0, 0, 0, 1)) << "later fades are black";
         EXPECT_EQ(Logs.Count(Engine::LogLevel::Error), 0u);
         App.reset();
-        ResetProcessState();
     }
 }
 
@@ -192,8 +188,7 @@ TEST_F(AppStart, TheLoadingCaptionCyclesThroughThreeDotCountsEveryThreeTenthsOfA
 TEST_F(AppStart, ALoaderThatFindsTheApplicationInitializedFadesOutRightAway)
 {
     Assets.Write("scenes/MainScene.json", R"({"name": "MainScene", "objects": [{"name": "Empty"}]})");
-    AppCore::AppInitialized = true;
-    Boot(Assets.Root());
+    Boot(Assets.Root(), [] { AppCore::AppInitialized = true; });
     const auto loader = LoadingScreen()->GetHandle();
     App->RunFrames(3);
     EXPECT_EQ(Engine::SceneManager::ActiveSceneName(), "MainScene");
@@ -214,11 +209,9 @@ TEST_F(AppStart, AMissingMainSceneKeepsTheLoadingScreenAndReportsTheFailure)
 
 TEST(AppParametersOfABuild, AReleaseBuildSwitchesMultiTouchAndTheLogOff)
 {
-    const Engine::BuildKind configured = Engine::Platform::Build();
     for (const auto kind : {Engine::BuildKind::Development, Engine::BuildKind::Release})
     {
-        ResetProcessState();
-        Engine::Time::SetTargetFrameRate(-1);
+        const Engine::Application app; // what the start-up switches goes with it
         Engine::Platform::SetBuild(kind);
         AppCore::SetAppParameters();
         const bool development = kind == Engine::BuildKind::Development;
@@ -226,8 +219,6 @@ TEST(AppParametersOfABuild, AReleaseBuildSwitchesMultiTouchAndTheLogOff)
         EXPECT_EQ(Engine::Platform::MultiTouchEnabled(), development);
         EXPECT_EQ(Engine::Log::IsEnabled(), development);
     }
-    Engine::Platform::SetBuild(configured);
-    ResetProcessState();
 }
 
 TEST_F(AppStart, TheShippedScenesBootToTheMainMenuWithEveryOperationInPlace)

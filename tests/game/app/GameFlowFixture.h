@@ -131,28 +131,12 @@ inline int FramesOf(double seconds)
     return static_cast<int>(std::lround(seconds * 60.0));
 }
 
-/// Process-wide state every test starts from and leaves as it found it.
-inline void ResetProcessState()
-{
-    Twirlo::AppCore::AppCore::AppInitialized = false;
-    Engine::Haptics::ClearRecord();
-    Engine::Platform::UseURLOpener(nullptr);
-    Engine::Platform::ClearOpenedURLs();
-    Engine::Platform::SetMultiTouchEnabled(true);
-    Engine::Log::SetEnabled(true);
-}
-
 /// The flow on the services above. Start() builds them and runs until the managers and the three windows
 /// have registered, then clears the start-up fade cover at once.
 class GameFlow : public ::testing::Test
 {
 protected:
-    GameFlow() { ResetProcessState(); }
-    ~GameFlow() override
-    {
-        App.reset();
-        ResetProcessState();
-    }
+    ~GameFlow() override { App.reset(); }
 
     void Start(bool loadLevelInMenu)
     {

@@ -56,7 +56,6 @@ class CoilModel : public ::testing::Test
 protected:
     CoilModel()
     {
-        Curves::Reset();
         _root = std::filesystem::temp_directory_path() / ("twirlo-coil-" + std::to_string(::getpid()));
         std::filesystem::remove_all(_root);
         const auto recursive = std::filesystem::copy_options::recursive;
@@ -89,7 +88,6 @@ protected:
     ~CoilModel() override
     {
         App.reset();
-        Curves::Reset();
         std::filesystem::remove_all(_root);
     }
 

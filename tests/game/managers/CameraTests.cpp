@@ -75,12 +75,10 @@ protected:
             "children": [{"name": "Coil", "id": "coil", "position": [2, 1, 0],
                 "behaviours": [{"type": "CTwirlo", "fields": {"CameraFocus": {"ref": "focus"}}}],
                 "children": [{"name": "CameraFocus", "id": "focus", "position": [0.5, 0.25, 0]}]}]})");
-        Screen::SetSize(1080, 1920);
     }
     ~CameraTest() override
     {
         App.reset();
-        Engine::Screen::SetSize(Engine::Screen::DefaultWidth, Engine::Screen::DefaultHeight);
         std::filesystem::remove_all(_root);
     }
     void Write(const std::string& path, const std::string& text) const
@@ -110,6 +108,7 @@ protected:
         def.AssetsRoot = _root;
         def.VirtualClock = true;
         App = std::make_unique<Engine::Application>(def);
+        Screen::SetSize(ScreenSize.x, ScreenSize.y); // as a window attached before the scene would
         Engine::SceneObject& scene =
             App->Assets().Template("templates/Scene.json").Instantiate(App->GetWorld());
         const bool registered =
@@ -124,6 +123,7 @@ protected:
     Engine::Transform& Target() const { return TargetObject->GetTransform(); }
 
     EngineTest::LogRecorder Logs;
+    glm::ivec2 ScreenSize{1080, 1920}; ///< the screen of the application Start makes
     std::unique_ptr<Engine::Application> App;
     Engine::Camera* Cam = nullptr;
     Engine::SceneObject* TargetObject = nullptr;
@@ -181,7 +181,7 @@ TEST_F(CameraTest, TheOrthographicCorrectionKeepsTheWidthOfAPortraitReferenceScr
     for (const Case& c : cases)
     {
         App.reset();
-        Screen::SetSize(c.Width, c.Height);
+        ScreenSize = {c.Width, c.Height};
         Start(R"({"_mainCamera": {"ref": "cam"}, "_applyReferenceOrthographicSize": true})");
         ASSERT_NE(Camera, nullptr);
         EXPECT_NEAR(Cam->OrthographicSize, c.Size, 1e-5f) << c.Width << " x " << c.Height;

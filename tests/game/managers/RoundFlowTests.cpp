@@ -25,7 +25,7 @@ protected:
         launch.Result();
     }
 
-    /// Every RoundFinished of the test, with the game time it came at.
+    /// Every RoundFinished of the application started last, with the game time it came at.
     struct Finished
     {
         bool Won;
@@ -131,10 +131,10 @@ TEST_F(RoundFlow, LaunchingFadesAndLoadsUnlessTheLevelIsShownBehindTheMenu)
         bool LoadLevelInMenu;
         bool Fades;
     };
-    RecordFinishes();
     for (const Case c : {Case{true, false}, Case{false, true}})
     {
         Start(c.LoadLevelInMenu);
+        RecordFinishes(); // the channels of this case's application
         ASSERT_EQ(Twirlo::AppCore::AppParameters::LoadLevelInMenu(), c.LoadLevelInMenu);
         Starts = 0;
         auto load = World().LoadLevel(); // the level the menu shows

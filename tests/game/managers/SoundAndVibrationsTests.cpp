@@ -30,11 +30,9 @@ class Sound : public GameFlow
 protected:
     Sound()
     {
-        Engine::Audio::UseBackend(Engine::AudioBackend::Null);
         Assets.Write("configs/Sounds.json", SoundsConfig);
         Start(false);
     }
-    ~Sound() override { Engine::Audio::UseBackend(Engine::AudioBackend::Null); }
 
     MSound& Manager() { return *Managers::Resolve<MSound>(); }
     Engine::AudioSource& Source(const char* name)
@@ -52,12 +50,7 @@ protected:
 class Vibration : public ::testing::Test
 {
 protected:
-    Vibration() { ResetProcessState(); }
-    ~Vibration() override
-    {
-        App.reset();
-        ResetProcessState();
-    }
+    ~Vibration() override { App.reset(); }
 
     void Start(const std::string& managerFields =
                    R"({"_vibrationsConfig": {"asset": "configs/TestVibrations.json"}, "_enableLog": true})")

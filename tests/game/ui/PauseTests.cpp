@@ -27,12 +27,10 @@ namespace {
 class Pause : public ScreensBase
 {
 protected:
-    ~Pause() override { Engine::Platform::SetDesktop(true); }
-
     /// Starts MainScene and plays until a round runs, recording round starts and results.
-    void StartRound()
+    void StartRound(bool desktop = true)
     {
-        Start();
+        Start(1080, 1920, [desktop](Engine::Application&) { Engine::Platform::SetDesktop(desktop); });
         Events::RoundStarted.Subscribe([this] { ++Starts; }).AddTo(_bag);
         Events::RoundFinished.Subscribe([this](bool) { ++Finishes; }).AddTo(_bag);
         LaunchRound();
@@ -193,8 +191,7 @@ TEST_F(Pause, QuitEndsTheGameOnADesktopAndIsNotOfferedElsewhere)
     for (const bool desktop : {false, true})
     {
         SCOPED_TRACE(desktop);
-        Engine::Platform::SetDesktop(desktop);
-        StartRound();
+        StartRound(desktop);
         Keyboard::Press(Key::P);
         ASSERT_TRUE(Paused());
         EXPECT_EQ(Shown(Panel(), "Quit"), desktop);
@@ -288,8 +285,7 @@ protected:
 
 TEST_P(PauseLayout, TheControlAndThePanelFitAndKeepClearOfTheHud)
 {
-    Engine::Screen::SetSize(GetParam().Width, GetParam().Height);
-    CreateApp();
+    CreateAppOnScreen(GetParam().Width, GetParam().Height);
     ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0));
     Data().Money = 99999;
     Data().LevelIndicator = 998;

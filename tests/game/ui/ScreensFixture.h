@@ -52,13 +52,10 @@ protected:
              "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(_root);
         std::filesystem::copy(TWIRLO_ASSETS_DIR, _root, std::filesystem::copy_options::recursive);
-        Engine::EventSystem::Reset();
     }
     ~ScreensBase() override
     {
         App.reset();
-        Engine::EventSystem::Reset();
-        Engine::Screen::SetSize(Engine::Screen::DefaultWidth, Engine::Screen::DefaultHeight);
         std::filesystem::remove_all(_root);
     }
 
@@ -86,12 +83,24 @@ protected:
         App->LoadSceneNow("MainScene");
     }
 
-    /// Starts MainScene on a `width` × `height` screen and runs until the main menu is up and the fade cover
-    /// has cleared.
-    void Start(int width = 1080, int height = 1920)
+    /// An application on a `width` × `height` screen (set before the scene loads, as a window's) that has
+    /// loaded MainScene.
+    void CreateAppOnScreen(int width, int height,
+                           const std::function<void(Engine::Application&)>& beforeLoad = {})
     {
-        Engine::Screen::SetSize(width, height);
-        CreateApp();
+        CreateApp([&](Engine::Application& app) {
+            Engine::Screen::SetSize(width, height);
+            if (beforeLoad)
+                beforeLoad(app);
+        });
+    }
+
+    /// Starts MainScene on a `width` × `height` screen and runs until the main menu is up and the fade cover
+    /// has cleared; `beforeLoad` runs before the scene loads.
+    void Start(int width = 1080, int height = 1920,
+               const std::function<void(Engine::Application&)>& beforeLoad = {})
+    {
+        CreateAppOnScreen(width, height, beforeLoad);
         ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>() && !FadeBlocks(); }, 10.0))
             << "the main menu never opened over a cleared screen";
     }

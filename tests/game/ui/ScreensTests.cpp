@@ -92,8 +92,7 @@ TEST_F(Screens, PlayLaunchesOneRoundEvenWhenTappedTwiceAndHandsOverToTheGameplay
 
 TEST_F(Screens, APressWhileTheStartUpFadeCoversTheMenuDoesNothing)
 {
-    Engine::Screen::SetSize(1080, 1920);
-    CreateApp();
+    CreateAppOnScreen(1080, 1920);
     ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>(); }, 10.0));
     ASSERT_TRUE(FadeBlocks()) << "the menu opens before the start-up cover has cleared";
     const int started = CountOf(Events::RoundStarted);
