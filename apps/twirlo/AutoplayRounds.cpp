@@ -1,6 +1,6 @@
 #include "apps/twirlo/AutoplayRounds.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/reactive/Ticks.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "framework/core/utilities/DontDestroyOnSceneLoad.h"

@@ -2,7 +2,7 @@
 
 #include "apps/twirlo/ScenarioScript.h"
 #include "apps/twirlo/Trace.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/EnumNames.h"

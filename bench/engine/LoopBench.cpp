@@ -2,7 +2,7 @@
 #include "bench/support/AllocationCounter.h"
 #include "engine/async/Awaitables.h"
 #include "engine/async/FrameRoutine.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Log.h"
 

@@ -2,7 +2,7 @@
 // bodies. Allocations are counted both through operator new and through the physics library's allocator.
 #include "bench/support/AllocationCounter.h"
 #include "engine/backends/bullet/BulletAllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"

@@ -4,7 +4,7 @@
 // includes waiting for the frame to finish. The argument is the multisampling (4: the game's default; 0:
 // none), to read what anti-aliasing costs.
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"

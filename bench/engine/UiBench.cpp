@@ -1,6 +1,6 @@
 // The UI's per-frame work: laying out a canvas of 200 elements and building the draw list from it.
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "engine/render/DrawList2D.h"
 #include "engine/ui/Canvas.h"

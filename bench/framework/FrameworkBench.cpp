@@ -1,6 +1,6 @@
 // The framework's hot paths: resolving a manager, and publishing entity changes to the systems.
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "framework/core/managers/Manager.h"
 #include "framework/ecs/EntityComponent.h"

@@ -1,6 +1,6 @@
 // The coil's hot paths: laying its links out along the curve, and a whole frame of a round in play.
 #include "bench/support/AllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Log.h"
 #include "game/app/Events.h"

@@ -1,6 +1,6 @@
 #include "engine/physics/LayerMask.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"

@@ -1,6 +1,6 @@
 #include "engine/platform/KeyValueStore.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 
 #include <cmath>
 

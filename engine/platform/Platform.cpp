@@ -1,6 +1,6 @@
 #include "engine/platform/Platform.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/EngineContext.h"

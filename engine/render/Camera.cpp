@@ -1,6 +1,6 @@
 #include "engine/render/Camera.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/TypeRegistration.h"

@@ -1,7 +1,7 @@
 #include "framework/ecs/SystemsContainer.h"
 
 #include "engine/async/Awaitables.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/TypeRegistration.h"
 #include "framework/ecs/BaseSystem.h"
 

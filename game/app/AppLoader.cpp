@@ -1,7 +1,7 @@
 #include "game/app/AppLoader.h"
 
 #include "engine/async/Awaitables.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
 #include "game/app/AppCore.h"

@@ -1,6 +1,6 @@
 #include "game/managers/MPause.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/platform/AppFocus.h"

@@ -2,7 +2,7 @@
 // environment variable.
 #pragma once
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "engine/backends/bullet/BulletPhysicsWorld.h"
 
 #include "engine/backends/bullet/BulletAllocationCounter.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 

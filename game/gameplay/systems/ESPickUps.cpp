@@ -1,6 +1,6 @@
 #include "game/gameplay/systems/ESPickUps.h"
 
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/Time.h"
 #include "engine/core/World.h"
 #include "engine/physics/Collider.h"

@@ -1,6 +1,6 @@
 // The engine context: typed slots made on first use and destroyed newest first, one fresh context per
 // application, and the engine state a test changes going away with the application it changed it in.
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"

@@ -1,7 +1,7 @@
 // A program that links and installs no backend: every service that needs one says which library to link,
 // and the ones with a sound fallback keep the game running on it.
 #include "engine/audio/AudioDevice.h"
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/BackendRegistry.h"
 #include "engine/platform/Haptics.h"

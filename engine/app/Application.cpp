@@ -1,4 +1,4 @@
-#include "engine/core/Application.h"
+#include "engine/app/Application.h"
 
 #include "engine/async/Awaitables.h"
 #include "engine/async/Scheduler.h"
