@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,31 @@ bool IsDamageCode(int rc)
 {
     const int primary = rc & 0xff;
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+/// Failures that come from the machine (locks, the disk, permissions), not from the file's contents. While a
+/// file is checked every other failure means damage: a damaged file gives "unknown function" for a changed
+/// schema text, "out of memory" for a record with an absurd size, "unsupported file format" for a bad header.
+bool IsEnvironmentCode(int rc)
+{
+    switch (rc & 0xff)
+    {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWritable(const fs::path& path)
+{
+    return ::access(path.c_str(), W_OK) == 0;
 }
 
 struct FileIdentity
@@ -149,18 +175,22 @@ public:
     static std::unique_ptr<Connection> Open(const fs::path& file, EntryMap& entries)
     {
         std::unique_ptr<Connection> c(new Connection(file));
+        std::error_code ec;
+        const bool existed = fs::exists(file, ec);
+        if ((existed && !IsWritable(file)) || !IsWritable(file.parent_path()))
+            throw KeyValueStoreError("\"" + file.string() + "\" is read-only");
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &c->_db, flags, nullptr);
         if (rc != SQLITE_OK)
             c->Fail(rc, "can't open it");
         sqlite3_extended_result_codes(c->_db, 1);
         sqlite3_busy_timeout(c->_db, 1000);
-        // A file that cannot be written is opened read-only without an error: refuse it here.
-        if (sqlite3_db_readonly(c->_db, "main") == 1)
-            throw KeyValueStoreError("\"" + file.string() + "\" is read-only");
-
         try
         {
+            // The file and its folder are writable, so a file SQLite opens read-only says so in its header.
+            c->_checking = true;
+            if (sqlite3_db_readonly(c->_db, "main") == 1)
+                throw DamagedFile("its header makes it read-only");
             // Only reads until the file is known to be sound: a damaged one is moved aside as it was.
             c->CheckIntegrity();
             const bool fresh = c->CheckSchema();
@@ -169,6 +199,9 @@ public:
             c->ChooseJournal();
             if (fresh)
                 c->CreateSchema();
+            else
+                c->ExecOrFail("BEGIN IMMEDIATE; ROLLBACK", "can't write it");
+            c->_checking = false;
         } catch (DamagedFile& damage)
         {
             // Moved while still open: closing a connection to a damaged file may delete its -wal, which can
@@ -226,8 +259,8 @@ private:
     [[noreturn]] void Fail(int rc, const std::string& what) const
     {
         const std::string text = "\"" + _file.string() + "\": " + what + " (" + ErrorText(rc) + ")";
-        if (IsDamageCode(rc))
-            throw DamagedFile(ErrorText(rc));
+        if (IsDamageCode(rc) || (_checking && !IsEnvironmentCode(rc)))
+            throw DamagedFile(what + ": " + ErrorText(rc));
         throw KeyValueStoreError(text);
     }
 
@@ -259,7 +292,9 @@ private:
 
     void CheckIntegrity()
     {
-        const auto rows = Column("PRAGMA quick_check", "can't check it");
+        // integrity_check, not quick_check: only it compares indexes with their rows, and a damaged index
+        // loses writes (an upsert that misses the old row adds a second one; a delete misses the row).
+        const auto rows = Column("PRAGMA integrity_check", "can't check it");
         if (rows.size() != 1 || rows[0] != "ok")
             throw DamagedFile("integrity check: " + (rows.empty() ? std::string("no result") : rows[0]));
     }
@@ -405,6 +440,7 @@ private:
     sqlite3* _db = nullptr;
     std::unique_ptr<Statement> _upsert, _delete, _deleteAll;
     std::optional<FileIdentity> _identity;
+    bool _checking = false; // while opening: failures other than the machine's mean the file is damaged
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -537,13 +573,33 @@ void SqliteKeyValueStore::WritePending()
 {
     if (!EnsureConnection() || IsInSync())
         return;
-    if (const int rc = _connection->Write(_clearPending, _dirty, _entries); rc != SQLITE_OK)
+    int rc = _connection->Write(_clearPending, _dirty, _entries);
+    if (IsDamageCode(rc) && SetAsideDamagedFile(_connection->ErrorText(rc)))
+        rc = _connection->Write(_clearPending, _dirty, _entries);
+    if (rc != SQLITE_OK)
     {
-        ReportFailure(rc & 0xff, _connection->ErrorText(rc));
+        ReportFailure(rc & 0xff, _connection ? _connection->ErrorText(rc) : sqlite3_errstr(rc));
         return;
     }
     _dirty.clear();
     _clearPending = false;
+}
+
+bool SqliteKeyValueStore::SetAsideDamagedFile(const std::string& reason)
+{
+    fs::path aside;
+    try
+    {
+        aside = MoveAside(_file); // before closing, which could fold a damaged log into the file
+    } catch (const KeyValueStoreError& e)
+    {
+        ReportFailure(kFailureCannotOpen, e.what());
+        return false;
+    }
+    _connection.reset();
+    Log::Error("Player data \"" + _file.string() + "\" was damaged while the game ran (" + reason +
+               "); moved it to \"" + aside.string() + "\" and writing a new file from the values in memory.");
+    return EnsureConnection();
 }
 
 void SqliteKeyValueStore::ReportFailure(int kind, const std::string& what)

@@ -11,10 +11,10 @@
 //
 // Opening (Open):
 //   - the directory and the file are created when missing;
-//   - a damaged file (not a database, failing PRAGMA quick_check, another schema, an entry that does not
-//     match its kind) is moved aside with its -wal, -shm and -journal companions to
-//     "player.db.damaged-<UTC time>" (+ "-wal", ...), one error is logged naming both paths, and a fresh
-//     file is created: the game starts from defaults;
+//   - a damaged file (not a database, failing PRAGMA integrity_check, failing while checked for any reason
+//     but the machine's, another schema, an entry that does not match its kind) is moved aside with its -wal,
+//     -shm and -journal companions to "player.db.damaged-<UTC time>" (+ "-wal", ...), one error is logged
+//     naming both paths, and a fresh file is created: the game starts from defaults;
 //   - a directory or file that cannot be used (not creatable, read-only, locked) throws KeyValueStoreError.
 // Running:
 //   - a write that fails (disk full, I/O error, file removed) is logged as an error once per kind of
@@ -66,6 +66,8 @@ private:
     static std::unique_ptr<Connection> OpenFile(const std::filesystem::path& file, EntryMap& entries);
     /// A usable connection to the file at _file, reopening it when it was closed, removed or replaced.
     bool EnsureConnection();
+    /// Moves a file found damaged by a write aside and opens a new one to hold everything in memory.
+    bool SetAsideDamagedFile(const std::string& reason);
     /// Writes every pending change in one transaction.
     void WritePending();
     /// Logs a failed write the first time its kind occurs.

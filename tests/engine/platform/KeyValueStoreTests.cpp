@@ -362,6 +362,78 @@ TEST_F(PlayerStoreFile, ADamagedFileIsMovedAsideWithItsCompanionsAndTheGameStart
     }
 }
 
+namespace {
+
+std::string AllLogText(const EngineTest::LogRecorder& logs)
+{
+    std::string text;
+    for (const auto& e : logs.Entries)
+        text += e.Text + "\n";
+    return text;
+}
+
+/// The paths of every "player.db.damaged-..." main file in `dir`.
+std::vector<fs::path> FilesSetAside(const fs::path& dir)
+{
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir))
+    {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("player.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            !name.ends_with("-journal"))
+            aside.push_back(e.path());
+    }
+    return aside;
+}
+
+} // namespace
+
+// Save files that were found damaged in the field (data/store-*.player.db). Each looked usable to a quick
+// check or failed in a way that was taken for an unusable disk: the game then lost every write, brought
+// deleted keys back, or ran from memory on every start.
+TEST_F(PlayerStoreFile, DamagedSaveFilesFromTheFieldAreSetAsideAndANewFileSaves)
+{
+    const char* reproducers[] = {
+        "store-corrupt-index-writes-lost",       "store-duplicate-key-reset-next-start",
+        "store-not-detected-out-of-memory",      "store-not-detected-readonly-journal",
+        "store-not-detected-row-value-misused",  "store-not-detected-unknown-function",
+        "store-not-detected-unsupported-format",
+    };
+    for (const char* name : reproducers)
+    {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path file = dir.Path / "player.db";
+        fs::copy_file(fs::path(TWIRLO_STORE_TEST_DATA) / (std::string(name) + ".player.db"), file);
+        Logs.Entries.clear();
+
+        auto store = OpenPlayerStore(dir.Path);
+        ASSERT_TRUE(store->IsPersistent());
+        const auto aside = FilesSetAside(dir.Path);
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(Logs.Entries.size(), 1u) << AllLogText(Logs);
+        EXPECT_EQ(Logs.Entries[0].Level, LogLevel::Error);
+        EXPECT_TRUE(Logs.Contains(file.string()));
+        EXPECT_TRUE(Logs.Contains(aside[0].string()));
+        EXPECT_EQ(Db(file).Rows("PRAGMA integrity_check"), (Rows{{"ok"}}));
+
+        for (int i = 0; i < 20; ++i)
+            store->SetInt("Key" + std::to_string(i), i);
+        store->SetInt("Level", 7);
+        store->SetInt("Level", 8);
+        store->DeleteKey("Key3");
+        EXPECT_TRUE(dynamic_cast<SqliteKeyValueStore&>(*store).IsInSync());
+        store.reset();
+
+        store = OpenPlayerStore(dir.Path);
+        EXPECT_EQ(store->GetInt("Level"), 8);
+        EXPECT_EQ(store->GetInt("Key19", -1), 19);
+        EXPECT_FALSE(store->HasKey("Key3"));
+        EXPECT_EQ(Logs.Entries.size(), 1u);
+        EXPECT_EQ(FilesSetAside(dir.Path).size(), 1u);
+    }
+}
+
 TEST_F(PlayerStoreFile, AnUnusableDirectoryGivesOneWarningAndAStoreInMemory)
 {
     WriteBytes(Dir.Path / "a-file", "");
