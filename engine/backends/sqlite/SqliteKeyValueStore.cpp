@@ -33,6 +33,10 @@ constexpr const char* kCreateEntries =
     "(kind = 2 AND int_value IS NULL AND typeof(float_value) = 'real' AND text_value IS NULL) OR "
     "(kind = 3 AND int_value IS NULL AND float_value IS NULL AND typeof(text_value) = 'text')))";
 constexpr int kSchemaVersion = 1;
+// The write-ahead log is folded into the file once it holds this many pages, and cut back to this many bytes
+// once folded: a few dozen writes of a handful of small entries each.
+constexpr int kCheckpointPages = 16;
+constexpr int kJournalSizeLimit = 64 * 1024;
 
 // Failure kinds of our own, beside SQLite's primary result codes.
 constexpr int kFailureFileGone = -1;
@@ -302,9 +306,15 @@ private:
     void ChooseJournal()
     {
         const auto mode = Column("PRAGMA journal_mode = WAL", "can't set its journal");
+        // Small checkpoints keep the log near its floor: by default it grows to a thousand pages (4 MB, for a
+        // file of a few pages) before it is folded back, which on a nearly full disk fills it.
+        ExecOrFail(("PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit)).c_str(),
+                   "can't limit its journal");
         if (mode.size() == 1 && mode[0] == "wal")
         {
             ExecOrFail("PRAGMA synchronous = FULL", "can't set its durability");
+            ExecOrFail(("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages)).c_str(),
+                       "can't set its checkpoints");
             return;
         }
         Column("PRAGMA journal_mode = DELETE", "can't set its journal");
@@ -583,6 +593,12 @@ void SqliteKeyValueStore::WritePending()
     }
     _dirty.clear();
     _clearPending = false;
+    if (!_reportedFailures.empty())
+    {
+        Log::Info("Player data is saved again to \"" + _file.string() +
+                  "\": everything set since the failure is now in the file.");
+        _reportedFailures.clear(); // a new failure is reported again
+    }
 }
 
 bool SqliteKeyValueStore::SetAsideDamagedFile(const std::string& reason)

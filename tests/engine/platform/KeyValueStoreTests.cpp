@@ -460,6 +460,32 @@ TEST_F(PlayerStoreFile, AnUnusableDirectoryGivesOneWarningAndAStoreInMemory)
 // ---------------------------------------------------------------------------------------------------------
 // Writes that fail while the game runs
 
+TEST_F(PlayerStoreFile, TheWriteAheadLogStaysSmallThroughThousandsOfWrites)
+{
+    // A game writes a few entries per round; the log must not grow with the number of writes.
+    constexpr std::uintmax_t bound = 256 * 1024;
+    const fs::path wal = File().string() + "-wal";
+    auto store = Open();
+    std::uintmax_t largest = 0;
+    for (int i = 0; i < 2500; ++i)
+    {
+        store->SetInt("Money", i);
+        store->SetString("Round" + std::to_string(i % 40), std::string(200, 'r'));
+        if (i % 50 == 0)
+            largest = std::max(largest, fs::file_size(wal));
+    }
+    EXPECT_LT(largest, bound);
+
+    // One large value makes the log large for a moment; it is cut back once folded into the file.
+    store->SetString("Big", std::string(2 * 1024 * 1024, 'b'));
+    for (int i = 0; i < 100; ++i)
+        store->SetInt("Money", i);
+    EXPECT_LT(fs::file_size(wal), bound);
+    EXPECT_TRUE(store->IsInSync());
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("Money"), 99);
+}
+
 TEST_F(PlayerStoreFile, AFileRemovedWhileRunningIsWrittenAgainFromMemory)
 {
     auto store = Open();
@@ -527,6 +553,7 @@ TEST_F(PlayerStoreFile, FailedWritesStayReadableAreReportedOncePerKindAndAreRetr
 
         store->Flush();
         EXPECT_TRUE(store->IsInSync());
+        EXPECT_TRUE(Logs.Contains("saved again")); // the player learns the earlier error is over
         EXPECT_EQ(Db(dir.Path / "player.db").Rows("SELECT key, length(text_value) FROM entries ORDER BY key"),
                   (Rows{{"Big", std::to_string(big.size())}, {"Big2", std::to_string(big.size())}}));
         EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
