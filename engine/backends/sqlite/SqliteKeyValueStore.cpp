@@ -3,9 +3,13 @@
 #include "engine/core/Log.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -81,11 +85,17 @@ bool IsWritable(const fs::path& path)
     return ::access(path.c_str(), W_OK) == 0;
 }
 
+/// Which file a path names and what it last looked like: another file renamed into place changes the inode,
+/// one copied over it in place changes its size or times.
 struct FileIdentity
 {
     dev_t Device = 0;
     ino_t Inode = 0;
+    off_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
     bool operator==(const FileIdentity&) const = default;
+    bool SameFile(const FileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
 };
 
 std::optional<FileIdentity> IdentityOf(const fs::path& file)
@@ -95,7 +105,8 @@ std::optional<FileIdentity> IdentityOf(const fs::path& file)
     };
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
+    const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 class Statement
@@ -166,6 +177,59 @@ fs::path MoveAside(const fs::path& file)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// The lock that keeps a second game off the data directory.
+
+class SqliteKeyValueStore::LockFile
+{
+public:
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    ~LockFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd); // releases the lock
+    }
+
+    /// Takes `directory`/player.db.lock for this process; throws KeyValueStoreError while another process
+    /// holds it. A second store in the same process shares the lock (tests open one directory twice).
+    static std::unique_ptr<LockFile> Acquire(const fs::path& directory)
+    {
+        const fs::path path = directory / LockFileName;
+        std::unique_ptr<LockFile> lock(
+            new LockFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)));
+        if (lock->_fd < 0)
+            throw KeyValueStoreError("can't create the lock file \"" + path.string() +
+                                     "\": " + std::strerror(errno));
+        if (::flock(lock->_fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            const std::string pid = std::to_string(::getpid()) + "\n";
+            if (::ftruncate(lock->_fd, 0) != 0 || ::pwrite(lock->_fd, pid.data(), pid.size(), 0) < 0)
+                Log::Warning("Couldn't note this game in \"" + path.string() + "\": " + std::strerror(errno));
+            return lock;
+        }
+        if (errno != EWOULDBLOCK)
+            throw KeyValueStoreError("can't lock \"" + path.string() + "\": " + std::strerror(errno));
+        const long holder = lock->HolderPid();
+        if (holder == ::getpid())
+            return std::unique_ptr<LockFile>(new LockFile(-1));
+        throw KeyValueStoreError("another game is using \"" + directory.string() + "\"" +
+                                 (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
+    }
+
+private:
+    explicit LockFile(int fd) : _fd(fd) {}
+
+    long HolderPid() const
+    {
+        std::array<char, 32> text{};
+        const ssize_t n = ::pread(_fd, text.data(), text.size() - 1, 0);
+        return n > 0 ? std::strtol(text.data(), nullptr, 10) : 0;
+    }
+
+    int _fd = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // One open database file with its prepared statements.
 
 class SqliteKeyValueStore::Connection
@@ -227,8 +291,16 @@ public:
         sqlite3_close_v2(_db);
     }
 
-    /// True while the path still names the file this connection opened.
+    /// True while the path still names the file this connection opened, unchanged since its last write.
     bool StillAtPath() const { return _identity && IdentityOf(_file) == _identity; }
+    /// True when the path names this connection's file but something else has written over it.
+    bool OverwrittenInPlace() const
+    {
+        const auto now = IdentityOf(_file);
+        return _identity && now && now->SameFile(*_identity) && !(*now == *_identity);
+    }
+    /// Makes closing leave the file as it is: its log belongs to the content that was overwritten.
+    void ForgetLogOnClose() { sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
     /// Writes the given changes in one transaction; returns an SQLite result code.
     int Write(bool clearFirst, const std::set<std::string, std::less<>>& keys, const EntryMap& entries)
@@ -245,6 +317,7 @@ public:
             rc = Exec("COMMIT");
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(_db))
             Exec("ROLLBACK");
+        _identity = IdentityOf(_file); // a checkpoint after the commit changes the file's times
         return rc;
     }
 
@@ -456,9 +529,10 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // The store
 
-SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<Connection> connection,
-                                         EntryMap entries)
-    : _file(std::move(file)), _connection(std::move(connection)), _entries(std::move(entries))
+SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<LockFile> lock,
+                                         std::unique_ptr<Connection> connection, EntryMap entries)
+    : _file(std::move(file)), _lock(std::move(lock)), _connection(std::move(connection)),
+      _entries(std::move(entries))
 {
 }
 
@@ -472,10 +546,16 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& d
     if (directory.empty())
         throw KeyValueStoreError("no data directory given");
     const fs::path file = directory / FileName;
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec)
+        throw KeyValueStoreError("can't create the data directory \"" + directory.string() +
+                                 "\": " + ec.message());
+    auto lock = LockFile::Acquire(directory); // before SQLite touches the file
     EntryMap entries;
     auto connection = OpenFile(file, entries);
     return std::unique_ptr<SqliteKeyValueStore>(
-        new SqliteKeyValueStore(file, std::move(connection), std::move(entries)));
+        new SqliteKeyValueStore(file, std::move(lock), std::move(connection), std::move(entries)));
 }
 
 std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(const fs::path& file,
@@ -555,6 +635,15 @@ bool SqliteKeyValueStore::EnsureConnection()
     if (_connection && _connection->StillAtPath())
         return true;
     const bool removed = _connection != nullptr;
+    if (_connection && _connection->OverwrittenInPlace())
+    {
+        // Its log and shared memory describe the old content: folded into the new one they would mix both.
+        _connection->ForgetLogOnClose();
+        _connection.reset();
+        std::error_code ec;
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(_file.string() + suffix, ec);
+    }
     _connection.reset();
     EntryMap found; // this run's entries win over whatever the file at the path holds now
     try

@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Engine;
@@ -558,4 +559,70 @@ TEST_F(PlayerStoreFile, FailedWritesStayReadableAreReportedOncePerKindAndAreRetr
                   (Rows{{"Big", std::to_string(big.size())}, {"Big2", std::to_string(big.size())}}));
         EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
     }
+}
+
+TEST_F(PlayerStoreFile, AFileOverwrittenInPlaceWhileRunningIsWrittenAgainFromMemory)
+{
+    TempDir other; // another player's file, larger than this one, copied over it while the game runs
+    {
+        auto theirs = SqliteKeyValueStore::Open(other.Path);
+        for (int i = 0; i < 200; ++i)
+            theirs->SetString("Theirs" + std::to_string(i), std::string(100, 't'));
+    }
+    auto store = Open();
+    store->SetInt("Level", 9);
+    store->SetString("Name", "Ann");
+    WriteBytes(File(), ReadBytes(other.Path / "player.db")); // same inode, new content
+
+    store->SetInt("Money", 30);
+    EXPECT_TRUE(store->IsInSync());
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(Logs.Contains("replaced"));
+    store.reset();
+    EXPECT_EQ(Db(File()).Rows("SELECT key FROM entries ORDER BY key"),
+              (Rows{{"Level"}, {"Money"}, {"Name"}}));
+    EXPECT_EQ(Open()->GetString("Name"), "Ann");
+}
+
+namespace {
+
+/// Runs `body` in a child process and returns its exit code (the child's result, 0 for success).
+int InChildProcess(const std::function<bool()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(PlayerStoreFile, ASecondGameOnTheDataDirectoryIsRefusedAndSavesNothing)
+{
+    auto store = OpenPlayerStore(Dir.Path);
+    ASSERT_TRUE(store->IsPersistent());
+    store->SetInt("Level", 5);
+
+    const fs::path dir = Dir.Path;
+    const auto secondGameRunsFromMemory = [&] {
+        Logs.Entries.clear();
+        auto second = OpenPlayerStore(dir);
+        second->SetInt("Level", 99);
+        return !second->IsPersistent() && Logs.Entries.size() == 1 &&
+               Logs.Entries[0].Level == LogLevel::Warning &&
+               Logs.Contains("another game is using \"" + dir.string() + "\"");
+    };
+    EXPECT_EQ(InChildProcess(secondGameRunsFromMemory), 0);
+    EXPECT_EQ(Db(File()).Rows("SELECT int_value FROM entries WHERE key = 'Level'"), (Rows{{"5"}}));
+
+    // Once the first game has closed, the next one saves.
+    store.reset();
+    EXPECT_EQ(InChildProcess([&] {
+                  auto next = OpenPlayerStore(dir);
+                  return next->IsPersistent() && next->GetInt("Level") == 5;
+              }),
+              0);
+    EXPECT_EQ(Logs.Count(LogLevel::Warning), 0u);
 }
