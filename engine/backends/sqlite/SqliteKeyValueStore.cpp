@@ -3,11 +3,16 @@
 #include "engine/core/Log.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,10 @@ constexpr const char* kCreateEntries =
     "(kind = 2 AND int_value IS NULL AND typeof(float_value) = 'real' AND text_value IS NULL) OR "
     "(kind = 3 AND int_value IS NULL AND float_value IS NULL AND typeof(text_value) = 'text')))";
 constexpr int kSchemaVersion = 1;
+// The write-ahead log is folded into the file once it holds this many pages, and cut back to this many bytes
+// once folded: a few dozen writes of a handful of small entries each.
+constexpr int kCheckpointPages = 16;
+constexpr int kJournalSizeLimit = 64 * 1024;
 
 // Failure kinds of our own, beside SQLite's primary result codes.
 constexpr int kFailureFileGone = -1;
@@ -51,11 +60,42 @@ bool IsDamageCode(int rc)
     return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
 }
 
+/// Failures that come from the machine (locks, the disk, permissions), not from the file's contents. While a
+/// file is checked every other failure means damage: a damaged file gives "unknown function" for a changed
+/// schema text, "out of memory" for a record with an absurd size, "unsupported file format" for a bad header.
+bool IsEnvironmentCode(int rc)
+{
+    switch (rc & 0xff)
+    {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_FULL:
+    case SQLITE_AUTH:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsWritable(const fs::path& path)
+{
+    return ::access(path.c_str(), W_OK) == 0;
+}
+
+/// Which file a path names and what it last looked like: another file renamed into place changes the inode,
+/// one copied over it in place changes its size or times.
 struct FileIdentity
 {
     dev_t Device = 0;
     ino_t Inode = 0;
+    off_t Size = 0;
+    std::int64_t ModifiedNs = 0;
+    std::int64_t ChangedNs = 0;
     bool operator==(const FileIdentity&) const = default;
+    bool SameFile(const FileIdentity& other) const { return Device == other.Device && Inode == other.Inode; }
 };
 
 std::optional<FileIdentity> IdentityOf(const fs::path& file)
@@ -65,7 +105,8 @@ std::optional<FileIdentity> IdentityOf(const fs::path& file)
     };
     if (::stat(file.c_str(), &st) != 0)
         return std::nullopt;
-    return FileIdentity{st.st_dev, st.st_ino};
+    const auto ns = [](const timespec& t) { return std::int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 class Statement
@@ -136,6 +177,59 @@ fs::path MoveAside(const fs::path& file)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
+// The lock that keeps a second game off the data directory.
+
+class SqliteKeyValueStore::LockFile
+{
+public:
+    LockFile(const LockFile&) = delete;
+    LockFile& operator=(const LockFile&) = delete;
+    ~LockFile()
+    {
+        if (_fd >= 0)
+            ::close(_fd); // releases the lock
+    }
+
+    /// Takes `directory`/player.db.lock for this process; throws KeyValueStoreError while another process
+    /// holds it. A second store in the same process shares the lock (tests open one directory twice).
+    static std::unique_ptr<LockFile> Acquire(const fs::path& directory)
+    {
+        const fs::path path = directory / LockFileName;
+        std::unique_ptr<LockFile> lock(
+            new LockFile(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)));
+        if (lock->_fd < 0)
+            throw KeyValueStoreError("can't create the lock file \"" + path.string() +
+                                     "\": " + std::strerror(errno));
+        if (::flock(lock->_fd, LOCK_EX | LOCK_NB) == 0)
+        {
+            const std::string pid = std::to_string(::getpid()) + "\n";
+            if (::ftruncate(lock->_fd, 0) != 0 || ::pwrite(lock->_fd, pid.data(), pid.size(), 0) < 0)
+                Log::Warning("Couldn't note this game in \"" + path.string() + "\": " + std::strerror(errno));
+            return lock;
+        }
+        if (errno != EWOULDBLOCK)
+            throw KeyValueStoreError("can't lock \"" + path.string() + "\": " + std::strerror(errno));
+        const long holder = lock->HolderPid();
+        if (holder == ::getpid())
+            return std::unique_ptr<LockFile>(new LockFile(-1));
+        throw KeyValueStoreError("another game is using \"" + directory.string() + "\"" +
+                                 (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()));
+    }
+
+private:
+    explicit LockFile(int fd) : _fd(fd) {}
+
+    long HolderPid() const
+    {
+        std::array<char, 32> text{};
+        const ssize_t n = ::pread(_fd, text.data(), text.size() - 1, 0);
+        return n > 0 ? std::strtol(text.data(), nullptr, 10) : 0;
+    }
+
+    int _fd = -1;
+};
+
+// ---------------------------------------------------------------------------------------------------------
 // One open database file with its prepared statements.
 
 class SqliteKeyValueStore::Connection
@@ -149,18 +243,22 @@ public:
     static std::unique_ptr<Connection> Open(const fs::path& file, EntryMap& entries)
     {
         std::unique_ptr<Connection> c(new Connection(file));
+        std::error_code ec;
+        const bool existed = fs::exists(file, ec);
+        if ((existed && !IsWritable(file)) || !IsWritable(file.parent_path()))
+            throw KeyValueStoreError("\"" + file.string() + "\" is read-only");
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         const int rc = sqlite3_open_v2(file.c_str(), &c->_db, flags, nullptr);
         if (rc != SQLITE_OK)
             c->Fail(rc, "can't open it");
         sqlite3_extended_result_codes(c->_db, 1);
         sqlite3_busy_timeout(c->_db, 1000);
-        // A file that cannot be written is opened read-only without an error: refuse it here.
-        if (sqlite3_db_readonly(c->_db, "main") == 1)
-            throw KeyValueStoreError("\"" + file.string() + "\" is read-only");
-
         try
         {
+            // The file and its folder are writable, so a file SQLite opens read-only says so in its header.
+            c->_checking = true;
+            if (sqlite3_db_readonly(c->_db, "main") == 1)
+                throw DamagedFile("its header makes it read-only");
             // Only reads until the file is known to be sound: a damaged one is moved aside as it was.
             c->CheckIntegrity();
             const bool fresh = c->CheckSchema();
@@ -169,6 +267,9 @@ public:
             c->ChooseJournal();
             if (fresh)
                 c->CreateSchema();
+            else
+                c->ExecOrFail("BEGIN IMMEDIATE; ROLLBACK", "can't write it");
+            c->_checking = false;
         } catch (DamagedFile& damage)
         {
             // Moved while still open: closing a connection to a damaged file may delete its -wal, which can
@@ -190,8 +291,16 @@ public:
         sqlite3_close_v2(_db);
     }
 
-    /// True while the path still names the file this connection opened.
+    /// True while the path still names the file this connection opened, unchanged since its last write.
     bool StillAtPath() const { return _identity && IdentityOf(_file) == _identity; }
+    /// True when the path names this connection's file but something else has written over it.
+    bool OverwrittenInPlace() const
+    {
+        const auto now = IdentityOf(_file);
+        return _identity && now && now->SameFile(*_identity) && !(*now == *_identity);
+    }
+    /// Makes closing leave the file as it is: its log belongs to the content that was overwritten.
+    void ForgetLogOnClose() { sqlite3_db_config(_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr); }
 
     /// Writes the given changes in one transaction; returns an SQLite result code.
     int Write(bool clearFirst, const std::set<std::string, std::less<>>& keys, const EntryMap& entries)
@@ -208,6 +317,7 @@ public:
             rc = Exec("COMMIT");
         if (rc != SQLITE_OK && !sqlite3_get_autocommit(_db))
             Exec("ROLLBACK");
+        _identity = IdentityOf(_file); // a checkpoint after the commit changes the file's times
         return rc;
     }
 
@@ -226,8 +336,8 @@ private:
     [[noreturn]] void Fail(int rc, const std::string& what) const
     {
         const std::string text = "\"" + _file.string() + "\": " + what + " (" + ErrorText(rc) + ")";
-        if (IsDamageCode(rc))
-            throw DamagedFile(ErrorText(rc));
+        if (IsDamageCode(rc) || (_checking && !IsEnvironmentCode(rc)))
+            throw DamagedFile(what + ": " + ErrorText(rc));
         throw KeyValueStoreError(text);
     }
 
@@ -259,7 +369,9 @@ private:
 
     void CheckIntegrity()
     {
-        const auto rows = Column("PRAGMA quick_check", "can't check it");
+        // integrity_check, not quick_check: only it compares indexes with their rows, and a damaged index
+        // loses writes (an upsert that misses the old row adds a second one; a delete misses the row).
+        const auto rows = Column("PRAGMA integrity_check", "can't check it");
         if (rows.size() != 1 || rows[0] != "ok")
             throw DamagedFile("integrity check: " + (rows.empty() ? std::string("no result") : rows[0]));
     }
@@ -267,9 +379,15 @@ private:
     void ChooseJournal()
     {
         const auto mode = Column("PRAGMA journal_mode = WAL", "can't set its journal");
+        // Small checkpoints keep the log near its floor: by default it grows to a thousand pages (4 MB, for a
+        // file of a few pages) before it is folded back, which on a nearly full disk fills it.
+        ExecOrFail(("PRAGMA journal_size_limit = " + std::to_string(kJournalSizeLimit)).c_str(),
+                   "can't limit its journal");
         if (mode.size() == 1 && mode[0] == "wal")
         {
             ExecOrFail("PRAGMA synchronous = FULL", "can't set its durability");
+            ExecOrFail(("PRAGMA wal_autocheckpoint = " + std::to_string(kCheckpointPages)).c_str(),
+                       "can't set its checkpoints");
             return;
         }
         Column("PRAGMA journal_mode = DELETE", "can't set its journal");
@@ -405,14 +523,16 @@ private:
     sqlite3* _db = nullptr;
     std::unique_ptr<Statement> _upsert, _delete, _deleteAll;
     std::optional<FileIdentity> _identity;
+    bool _checking = false; // while opening: failures other than the machine's mean the file is damaged
 };
 
 // ---------------------------------------------------------------------------------------------------------
 // The store
 
-SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<Connection> connection,
-                                         EntryMap entries)
-    : _file(std::move(file)), _connection(std::move(connection)), _entries(std::move(entries))
+SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<LockFile> lock,
+                                         std::unique_ptr<Connection> connection, EntryMap entries)
+    : _file(std::move(file)), _lock(std::move(lock)), _connection(std::move(connection)),
+      _entries(std::move(entries))
 {
 }
 
@@ -426,10 +546,16 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::Open(const fs::path& d
     if (directory.empty())
         throw KeyValueStoreError("no data directory given");
     const fs::path file = directory / FileName;
+    std::error_code ec;
+    fs::create_directories(directory, ec);
+    if (ec)
+        throw KeyValueStoreError("can't create the data directory \"" + directory.string() +
+                                 "\": " + ec.message());
+    auto lock = LockFile::Acquire(directory); // before SQLite touches the file
     EntryMap entries;
     auto connection = OpenFile(file, entries);
     return std::unique_ptr<SqliteKeyValueStore>(
-        new SqliteKeyValueStore(file, std::move(connection), std::move(entries)));
+        new SqliteKeyValueStore(file, std::move(lock), std::move(connection), std::move(entries)));
 }
 
 std::unique_ptr<SqliteKeyValueStore::Connection> SqliteKeyValueStore::OpenFile(const fs::path& file,
@@ -509,6 +635,15 @@ bool SqliteKeyValueStore::EnsureConnection()
     if (_connection && _connection->StillAtPath())
         return true;
     const bool removed = _connection != nullptr;
+    if (_connection && _connection->OverwrittenInPlace())
+    {
+        // Its log and shared memory describe the old content: folded into the new one they would mix both.
+        _connection->ForgetLogOnClose();
+        _connection.reset();
+        std::error_code ec;
+        for (const char* suffix : {"-wal", "-shm"})
+            fs::remove(_file.string() + suffix, ec);
+    }
     _connection.reset();
     EntryMap found; // this run's entries win over whatever the file at the path holds now
     try
@@ -537,13 +672,39 @@ void SqliteKeyValueStore::WritePending()
 {
     if (!EnsureConnection() || IsInSync())
         return;
-    if (const int rc = _connection->Write(_clearPending, _dirty, _entries); rc != SQLITE_OK)
+    int rc = _connection->Write(_clearPending, _dirty, _entries);
+    if (IsDamageCode(rc) && SetAsideDamagedFile(_connection->ErrorText(rc)))
+        rc = _connection->Write(_clearPending, _dirty, _entries);
+    if (rc != SQLITE_OK)
     {
-        ReportFailure(rc & 0xff, _connection->ErrorText(rc));
+        ReportFailure(rc & 0xff, _connection ? _connection->ErrorText(rc) : sqlite3_errstr(rc));
         return;
     }
     _dirty.clear();
     _clearPending = false;
+    if (!_reportedFailures.empty())
+    {
+        Log::Info("Player data is saved again to \"" + _file.string() +
+                  "\": everything set since the failure is now in the file.");
+        _reportedFailures.clear(); // a new failure is reported again
+    }
+}
+
+bool SqliteKeyValueStore::SetAsideDamagedFile(const std::string& reason)
+{
+    fs::path aside;
+    try
+    {
+        aside = MoveAside(_file); // before closing, which could fold a damaged log into the file
+    } catch (const KeyValueStoreError& e)
+    {
+        ReportFailure(kFailureCannotOpen, e.what());
+        return false;
+    }
+    _connection.reset();
+    Log::Error("Player data \"" + _file.string() + "\" was damaged while the game ran (" + reason +
+               "); moved it to \"" + aside.string() + "\" and writing a new file from the values in memory.");
+    return EnsureConnection();
 }
 
 void SqliteKeyValueStore::ReportFailure(int kind, const std::string& what)

@@ -11,16 +11,19 @@
 //
 // Opening (Open):
 //   - the directory and the file are created when missing;
-//   - a damaged file (not a database, failing PRAGMA quick_check, another schema, an entry that does not
-//     match its kind) is moved aside with its -wal, -shm and -journal companions to
-//     "player.db.damaged-<UTC time>" (+ "-wal", ...), one error is logged naming both paths, and a fresh
-//     file is created: the game starts from defaults;
-//   - a directory or file that cannot be used (not creatable, read-only, locked) throws KeyValueStoreError.
+//   - a damaged file (not a database, failing PRAGMA integrity_check, failing while checked for any reason
+//     but the machine's, another schema, an entry that does not match its kind) is moved aside with its -wal,
+//     -shm and -journal companions to "player.db.damaged-<UTC time>" (+ "-wal", ...), one error is logged
+//     naming both paths, and a fresh file is created: the game starts from defaults;
+//   - a directory or file that cannot be used (not creatable, read-only, locked) throws KeyValueStoreError;
+//   - so does a directory another process (another game) has open: player.db.lock beside the file is held
+//     locked (flock) for the store's life, and names the process holding it.
 // Running:
 //   - a write that fails (disk full, I/O error, file removed) is logged as an error once per kind of
 //     failure; the value stays readable in memory and the store keeps trying: every later write and every
 //     Flush() first writes whatever is still missing from the file;
-//   - a file removed or replaced while the store is open is created again from the entries in memory
+//   - a file removed, replaced or overwritten in place (its size or times changed since the store's last
+//     write) while the store is open is created again from the entries in memory
 //     (the entries of this run win over whatever file appeared in its place).
 #pragma once
 
@@ -38,6 +41,8 @@ class SqliteKeyValueStore final : public KeyValueStore
 {
 public:
     static constexpr const char* FileName = "player.db";
+    /// Held locked while a store is open, so a second game on the same directory is refused.
+    static constexpr const char* LockFileName = "player.db.lock";
 
     /// Opens `directory`/player.db as described above; throws KeyValueStoreError when it cannot be used.
     static std::unique_ptr<SqliteKeyValueStore> Open(const std::filesystem::path& directory);
@@ -58,20 +63,25 @@ protected:
 
 private:
     class Connection;
+    class LockFile;
     using EntryMap = std::map<std::string, Value, std::less<>>;
 
-    SqliteKeyValueStore(std::filesystem::path file, std::unique_ptr<Connection> connection, EntryMap entries);
+    SqliteKeyValueStore(std::filesystem::path file, std::unique_ptr<LockFile> lock,
+                        std::unique_ptr<Connection> connection, EntryMap entries);
 
     /// Opens the file at `file`, moving a damaged one aside first; fills `entries` with what it holds.
     static std::unique_ptr<Connection> OpenFile(const std::filesystem::path& file, EntryMap& entries);
     /// A usable connection to the file at _file, reopening it when it was closed, removed or replaced.
     bool EnsureConnection();
+    /// Moves a file found damaged by a write aside and opens a new one to hold everything in memory.
+    bool SetAsideDamagedFile(const std::string& reason);
     /// Writes every pending change in one transaction.
     void WritePending();
     /// Logs a failed write the first time its kind occurs.
     void ReportFailure(int kind, const std::string& what);
 
     std::filesystem::path _file;
+    std::unique_ptr<LockFile> _lock; // released last, after the connection has closed
     std::unique_ptr<Connection> _connection;
     EntryMap _entries;
     std::set<std::string, std::less<>> _dirty; // keys whose entry (or absence) is not yet in the file

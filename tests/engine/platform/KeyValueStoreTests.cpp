@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Engine;
@@ -362,6 +363,78 @@ TEST_F(PlayerStoreFile, ADamagedFileIsMovedAsideWithItsCompanionsAndTheGameStart
     }
 }
 
+namespace {
+
+std::string AllLogText(const EngineTest::LogRecorder& logs)
+{
+    std::string text;
+    for (const auto& e : logs.Entries)
+        text += e.Text + "\n";
+    return text;
+}
+
+/// The paths of every "player.db.damaged-..." main file in `dir`.
+std::vector<fs::path> FilesSetAside(const fs::path& dir)
+{
+    std::vector<fs::path> aside;
+    for (const auto& e : fs::directory_iterator(dir))
+    {
+        const std::string name = e.path().filename().string();
+        if (name.starts_with("player.db.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm") &&
+            !name.ends_with("-journal"))
+            aside.push_back(e.path());
+    }
+    return aside;
+}
+
+} // namespace
+
+// Save files that were found damaged in the field (data/store-*.player.db). Each looked usable to a quick
+// check or failed in a way that was taken for an unusable disk: the game then lost every write, brought
+// deleted keys back, or ran from memory on every start.
+TEST_F(PlayerStoreFile, DamagedSaveFilesFromTheFieldAreSetAsideAndANewFileSaves)
+{
+    const char* reproducers[] = {
+        "store-corrupt-index-writes-lost",       "store-duplicate-key-reset-next-start",
+        "store-not-detected-out-of-memory",      "store-not-detected-readonly-journal",
+        "store-not-detected-row-value-misused",  "store-not-detected-unknown-function",
+        "store-not-detected-unsupported-format",
+    };
+    for (const char* name : reproducers)
+    {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        const fs::path file = dir.Path / "player.db";
+        fs::copy_file(fs::path(TWIRLO_STORE_TEST_DATA) / (std::string(name) + ".player.db"), file);
+        Logs.Entries.clear();
+
+        auto store = OpenPlayerStore(dir.Path);
+        ASSERT_TRUE(store->IsPersistent());
+        const auto aside = FilesSetAside(dir.Path);
+        ASSERT_EQ(aside.size(), 1u);
+        ASSERT_EQ(Logs.Entries.size(), 1u) << AllLogText(Logs);
+        EXPECT_EQ(Logs.Entries[0].Level, LogLevel::Error);
+        EXPECT_TRUE(Logs.Contains(file.string()));
+        EXPECT_TRUE(Logs.Contains(aside[0].string()));
+        EXPECT_EQ(Db(file).Rows("PRAGMA integrity_check"), (Rows{{"ok"}}));
+
+        for (int i = 0; i < 20; ++i)
+            store->SetInt("Key" + std::to_string(i), i);
+        store->SetInt("Level", 7);
+        store->SetInt("Level", 8);
+        store->DeleteKey("Key3");
+        EXPECT_TRUE(dynamic_cast<SqliteKeyValueStore&>(*store).IsInSync());
+        store.reset();
+
+        store = OpenPlayerStore(dir.Path);
+        EXPECT_EQ(store->GetInt("Level"), 8);
+        EXPECT_EQ(store->GetInt("Key19", -1), 19);
+        EXPECT_FALSE(store->HasKey("Key3"));
+        EXPECT_EQ(Logs.Entries.size(), 1u);
+        EXPECT_EQ(FilesSetAside(dir.Path).size(), 1u);
+    }
+}
+
 TEST_F(PlayerStoreFile, AnUnusableDirectoryGivesOneWarningAndAStoreInMemory)
 {
     WriteBytes(Dir.Path / "a-file", "");
@@ -387,6 +460,32 @@ TEST_F(PlayerStoreFile, AnUnusableDirectoryGivesOneWarningAndAStoreInMemory)
 
 // ---------------------------------------------------------------------------------------------------------
 // Writes that fail while the game runs
+
+TEST_F(PlayerStoreFile, TheWriteAheadLogStaysSmallThroughThousandsOfWrites)
+{
+    // A game writes a few entries per round; the log must not grow with the number of writes.
+    constexpr std::uintmax_t bound = 256 * 1024;
+    const fs::path wal = File().string() + "-wal";
+    auto store = Open();
+    std::uintmax_t largest = 0;
+    for (int i = 0; i < 2500; ++i)
+    {
+        store->SetInt("Money", i);
+        store->SetString("Round" + std::to_string(i % 40), std::string(200, 'r'));
+        if (i % 50 == 0)
+            largest = std::max(largest, fs::file_size(wal));
+    }
+    EXPECT_LT(largest, bound);
+
+    // One large value makes the log large for a moment; it is cut back once folded into the file.
+    store->SetString("Big", std::string(2 * 1024 * 1024, 'b'));
+    for (int i = 0; i < 100; ++i)
+        store->SetInt("Money", i);
+    EXPECT_LT(fs::file_size(wal), bound);
+    EXPECT_TRUE(store->IsInSync());
+    store.reset();
+    EXPECT_EQ(Open()->GetInt("Money"), 99);
+}
 
 TEST_F(PlayerStoreFile, AFileRemovedWhileRunningIsWrittenAgainFromMemory)
 {
@@ -455,8 +554,75 @@ TEST_F(PlayerStoreFile, FailedWritesStayReadableAreReportedOncePerKindAndAreRetr
 
         store->Flush();
         EXPECT_TRUE(store->IsInSync());
+        EXPECT_TRUE(Logs.Contains("saved again")); // the player learns the earlier error is over
         EXPECT_EQ(Db(dir.Path / "player.db").Rows("SELECT key, length(text_value) FROM entries ORDER BY key"),
                   (Rows{{"Big", std::to_string(big.size())}, {"Big2", std::to_string(big.size())}}));
         EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
     }
+}
+
+TEST_F(PlayerStoreFile, AFileOverwrittenInPlaceWhileRunningIsWrittenAgainFromMemory)
+{
+    TempDir other; // another player's file, larger than this one, copied over it while the game runs
+    {
+        auto theirs = SqliteKeyValueStore::Open(other.Path);
+        for (int i = 0; i < 200; ++i)
+            theirs->SetString("Theirs" + std::to_string(i), std::string(100, 't'));
+    }
+    auto store = Open();
+    store->SetInt("Level", 9);
+    store->SetString("Name", "Ann");
+    WriteBytes(File(), ReadBytes(other.Path / "player.db")); // same inode, new content
+
+    store->SetInt("Money", 30);
+    EXPECT_TRUE(store->IsInSync());
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
+    EXPECT_TRUE(Logs.Contains("replaced"));
+    store.reset();
+    EXPECT_EQ(Db(File()).Rows("SELECT key FROM entries ORDER BY key"),
+              (Rows{{"Level"}, {"Money"}, {"Name"}}));
+    EXPECT_EQ(Open()->GetString("Name"), "Ann");
+}
+
+namespace {
+
+/// Runs `body` in a child process and returns its exit code (the child's result, 0 for success).
+int InChildProcess(const std::function<bool()>& body)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(body() ? 0 : 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST_F(PlayerStoreFile, ASecondGameOnTheDataDirectoryIsRefusedAndSavesNothing)
+{
+    auto store = OpenPlayerStore(Dir.Path);
+    ASSERT_TRUE(store->IsPersistent());
+    store->SetInt("Level", 5);
+
+    const fs::path dir = Dir.Path;
+    const auto secondGameRunsFromMemory = [&] {
+        Logs.Entries.clear();
+        auto second = OpenPlayerStore(dir);
+        second->SetInt("Level", 99);
+        return !second->IsPersistent() && Logs.Entries.size() == 1 &&
+               Logs.Entries[0].Level == LogLevel::Warning &&
+               Logs.Contains("another game is using \"" + dir.string() + "\"");
+    };
+    EXPECT_EQ(InChildProcess(secondGameRunsFromMemory), 0);
+    EXPECT_EQ(Db(File()).Rows("SELECT int_value FROM entries WHERE key = 'Level'"), (Rows{{"5"}}));
+
+    // Once the first game has closed, the next one saves.
+    store.reset();
+    EXPECT_EQ(InChildProcess([&] {
+                  auto next = OpenPlayerStore(dir);
+                  return next->IsPersistent() && next->GetInt("Level") == 5;
+              }),
+              0);
+    EXPECT_EQ(Logs.Count(LogLevel::Warning), 0u);
 }
