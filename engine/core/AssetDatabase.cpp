@@ -1,6 +1,7 @@
 #include "engine/core/AssetDatabase.h"
 
 #include "engine/core/FieldCodec.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/LoadContext.h"
 #include "engine/core/ProjectSettings.h"
 #include "engine/core/detail/TemplatePlan.h"
@@ -114,7 +115,8 @@ const nlohmann::json& AssetDatabase::ReadJson(std::string_view path)
     auto parsed = std::make_unique<nlohmann::json>();
     try
     {
-        *parsed = nlohmann::json::parse(text);
+        if (auto refusal = ParseJsonBounded(text, *parsed))
+            throw AssetError(normal, std::move(refusal->JsonPath), std::move(refusal->Message));
     } catch (const nlohmann::json::parse_error& e)
     {
         throw AssetError(normal, SyntaxMessage(text, e));
