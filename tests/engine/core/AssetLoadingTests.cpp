@@ -614,6 +614,46 @@ TEST_F(AssetLoading, DeeplyNestedDataAndHugeNumbersAreErrorsAtTheirValueNotACras
     EXPECT_TRUE(World.Objects().empty());
 }
 
+// Each file of such a chain is a level of recursion of the loader, like a level of nesting within a file.
+TEST_F(AssetLoading, ChainsOfThousandsOfNestedTemplatesOrConfigsAreErrorsNotACrash)
+{
+    const int files = 10000;
+    for (int i = 0; i < files; ++i)
+    {
+        const std::string next = std::to_string(i + 1);
+        Write("templates/C" + std::to_string(i) + ".json",
+              i + 1 < files ? R"({"children": [{"template": "templates/C)" + next + R"(.json"}]})" : "{}");
+        Write("configs/C" + std::to_string(i) + ".json",
+              i + 1 < files
+                  ? R"({"type": "TuningConfig", "fields": {"Next": "configs/C)" + next + R"(.json"}})"
+                  : R"({"type": "TuningConfig"})");
+    }
+    const int last = static_cast<int>(AssetDatabase::MaxReferenceChain) - 1; // the file naming one too many
+    for (const std::string kind : {"templates", "configs"})
+    {
+        SCOPED_TRACE(kind);
+        AssetDatabase assets(Root);
+        try
+        {
+            if (kind == "templates")
+                assets.Template("templates/C0.json");
+            else
+                assets.LoadConfig("configs/C0.json");
+            ADD_FAILURE() << "loading succeeded";
+        } catch (const AssetError& e)
+        {
+            EXPECT_EQ(e.File(), kind + "/C" + std::to_string(last) + ".json");
+            EXPECT_EQ(e.JsonPath(), kind == "templates" ? "/children/0/template" : "/fields/Next");
+            EXPECT_EQ(e.Message(), kind + " nest more than 64 files deep, from " + kind + "/C0.json to " +
+                                       kind + "/C" + std::to_string(last + 1) + ".json");
+        }
+    }
+    // A chain within the bound loads.
+    Write("templates/C20.json", "{}");
+    AssetDatabase assets(Root);
+    EXPECT_NO_THROW(assets.Template("templates/C0.json").Instantiate(World));
+}
+
 TEST_F(AssetLoading, TemplatesNestedAsDeepAsTheBoundAllowsStillBuild)
 {
     Write("templates/Deep.json", NestedChildren(128)); // 255 levels of arrays and objects
