@@ -1,5 +1,6 @@
 #include "apps/twirlo/AutoplayRounds.h"
 
+#include "apps/twirlo/GameOptions.h"
 #include "engine/app/Application.h"
 #include "engine/reactive/Ticks.h"
 #include "framework/core/managers/ManagersContainer.h"
@@ -12,6 +13,7 @@
 #include "game/ui/UIWMain.h"
 
 #include <cstdio>
+#include <limits>
 
 namespace Twirlo {
 
@@ -28,6 +30,8 @@ AutoplayRounds::AutoplayRounds(Engine::Application& app, std::optional<std::uint
 
 int AutoplayRounds::Play(Engine::Application& app)
 {
+    static_assert(FramesPerRoundLimit <= std::numeric_limits<std::uint64_t>::max() / GameOptions::MaxRounds,
+                  "the frame limit of the most rounds --rounds accepts must not wrap");
     const std::uint64_t limit = FramesPerRoundLimit * _rounds.value_or(1);
     Engine::Ticks::EveryLateTick()
         .Subscribe([this, &app] {

@@ -1,9 +1,37 @@
 #include "apps/twirlo/GameOptions.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdlib>
+#include <limits>
 
 namespace Twirlo {
+
+namespace {
+
+/// Accepts only plain decimal digits within [min, max]: no sign (CLI11 reads "-1" into an unsigned as its
+/// largest value), no exponent, no fraction, no empty text.
+CLI::Validator WholeNumberIn(std::uint64_t min, std::uint64_t max)
+{
+    const std::string range = std::to_string(min) + " to " + std::to_string(max);
+    return CLI::Validator(
+        [min, max, range](std::string& text) -> std::string {
+            std::uint64_t value = 0;
+            const char* end = text.data() + text.size();
+            const auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc() || stop != end || value < min || value > max)
+                return "expected a whole number from " + range + ", got \"" + text + "\"";
+            return {};
+        },
+        "", "whole number from " + range);
+}
+
+/// Refuses an empty path, which would otherwise quietly mean "the default".
+const CLI::Validator NonEmptyPath(
+    [](std::string& text) -> std::string { return text.empty() ? "expected a path, got an empty text" : ""; },
+    "", "non-empty path");
+
+} // namespace
 
 std::filesystem::path DefaultDataDir()
 {
@@ -32,13 +60,20 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     auto* headless = cli.add_flag("--headless", options.Headless,
                                   "Run without a window or sound, on a virtual clock, as fast as possible");
     auto* framesOption =
-        cli.add_option("--frames", frames, "Stop after N frames")->check(CLI::PositiveNumber);
+        cli.add_option("--frames", frames,
+                       "Stop after N frames (1 to " + std::to_string(GameOptions::MaxFrames) + ")")
+            ->check(WholeNumberIn(1, GameOptions::MaxFrames));
     framesOption->type_name("N");
-    cli.add_option("--seed", options.Seed, "Seed of every random draw (same seed and input, same game)")
-        ->type_name("N");
-    cli.add_option("--data-dir", dataDir, "Folder where progress and settings are saved")->type_name("DIR");
+    cli.add_option("--seed", options.Seed,
+                   "Seed of every random draw, 0 to 18446744073709551615 (same seed and input, same game)")
+        ->type_name("N")
+        ->check(WholeNumberIn(0, std::numeric_limits<std::uint64_t>::max()));
+    cli.add_option("--data-dir", dataDir, "Folder where progress and settings are saved")
+        ->type_name("DIR")
+        ->check(NonEmptyPath);
     cli.add_option("--assets", assetsDir, "Folder of the game data (scenes, templates, configs)")
         ->type_name("DIR")
+        ->check(NonEmptyPath)
         ->check(CLI::ExistingDirectory);
     std::string scenario;
     std::string trace;
@@ -47,11 +82,13 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
                        "Play the scripted round of this file (docs/scenarios.md), print a summary and exit; "
                        "data stays in memory unless --data-dir is given")
             ->type_name("SCRIPT.json")
+            ->check(NonEmptyPath)
             ->needs(headless)
             ->excludes(framesOption);
     auto* traceOption =
         cli.add_option("--trace", trace, "Write the scenario's trace to this file (JSON Lines)")
             ->type_name("OUT.jsonl")
+            ->check(NonEmptyPath)
             ->needs(scenarioOption);
     std::string screenshot;
     auto* screenshotOption =
@@ -60,6 +97,7 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
                "Save the last frame (--frames N) as this PNG file; in a window when there is a display, "
                "else rendered off-screen (EGL)")
             ->type_name("PATH.png")
+            ->check(NonEmptyPath)
             ->needs(framesOption)
             ->excludes(headless);
     auto* autoplayOption = cli.add_flag("--autoplay", options.Autoplay,
@@ -68,10 +106,12 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     std::uint64_t rounds = 0;
     auto* roundsOption =
         cli.add_option("--rounds", rounds,
-                       "With --autoplay: stop after N rounds and print "
-                       "{\"rounds\",\"wins\",\"losses\",\"level\",\"money\"} as one JSON line")
+                       "With --autoplay: stop after N rounds (1 to " +
+                           std::to_string(GameOptions::MaxRounds) +
+                           ") and print "
+                           "{\"rounds\",\"wins\",\"losses\",\"level\",\"money\"} as one JSON line")
             ->type_name("N")
-            ->check(CLI::PositiveNumber)
+            ->check(WholeNumberIn(1, GameOptions::MaxRounds))
             ->needs(autoplayOption)
             ->excludes(framesOption);
     autoplayOption->excludes(scenarioOption);
@@ -80,7 +120,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e)
     {
-        return cli.exit(e);
+        // --help and --version end with 0; every refused command line with 2, whatever CLI11's own code.
+        return cli.exit(e) == 0 ? 0 : 2;
     }
     if (*framesOption)
         options.Frames = frames;

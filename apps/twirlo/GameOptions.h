@@ -9,6 +9,12 @@ namespace Twirlo {
 
 struct GameOptions
 {
+    /// Largest --frames: about 193 days of 60 Hz frames, far below where a frame count could wrap.
+    static constexpr std::uint64_t MaxFrames = 1'000'000'000;
+    /// Largest --rounds: its frame limit (AutoplayRounds::FramesPerRoundLimit per round) stays far from
+    /// wrapping.
+    static constexpr std::uint64_t MaxRounds = 100'000;
+
     bool Headless = false;               ///< null backends, virtual clock as fast as possible
     std::optional<std::uint64_t> Frames; ///< stop after this many frames
     std::uint64_t Seed = 0x7157A1B0ull;  ///< seed of every random draw

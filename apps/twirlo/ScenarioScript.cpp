@@ -1,5 +1,7 @@
 #include "apps/twirlo/ScenarioScript.h"
 
+#include "engine/core/JsonParse.h"
+
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -212,7 +214,8 @@ ScenarioScript ParseScenarioScript(std::string_view text)
     Json root;
     try
     {
-        root = Json::parse(text);
+        if (auto refusal = Engine::ParseJsonBounded(text, root))
+            throw ScriptError(refusal->JsonPath, refusal->Message);
     } catch (const Json::parse_error& e)
     {
         throw ScriptError("", SyntaxMessage(e));

@@ -1,6 +1,7 @@
 #include "engine/core/AssetDatabase.h"
 
 #include "engine/core/FieldCodec.h"
+#include "engine/core/JsonParse.h"
 #include "engine/core/LoadContext.h"
 #include "engine/core/ProjectSettings.h"
 #include "engine/core/detail/TemplatePlan.h"
@@ -114,7 +115,8 @@ const nlohmann::json& AssetDatabase::ReadJson(std::string_view path)
     auto parsed = std::make_unique<nlohmann::json>();
     try
     {
-        *parsed = nlohmann::json::parse(text);
+        if (auto refusal = ParseJsonBounded(text, *parsed))
+            throw AssetError(normal, std::move(refusal->JsonPath), std::move(refusal->Message));
     } catch (const nlohmann::json::parse_error& e)
     {
         throw AssetError(normal, SyntaxMessage(text, e));
@@ -133,6 +135,14 @@ ConfigAsset* AssetDatabase::LoadConfig(std::string_view path, const LoadContext&
     return LoadConfigAt(NormalizePath(path, &referrer), &referrer);
 }
 
+std::string AssetDatabase::ChainTooLongText(const char* what, const std::vector<std::string>& stack,
+                                            const std::string& path)
+{
+    // Loading recurses once per file of the chain, so its length is bounded like the nesting of one file.
+    return std::string(what) + " nest more than " + std::to_string(MaxReferenceChain) + " files deep, from " +
+           stack.front() + " to " + path;
+}
+
 std::string AssetDatabase::CycleText(const std::vector<std::string>& stack, const std::string& path) const
 {
     std::string chain;
@@ -148,6 +158,8 @@ ConfigAsset* AssetDatabase::LoadConfigAt(const std::string& path, const LoadCont
         return it->second.get();
     if (std::find(_loadingConfigs.begin(), _loadingConfigs.end(), path) != _loadingConfigs.end())
         Fail(referrer, path, "config reference cycle: " + CycleText(_loadingConfigs, path));
+    if (_loadingConfigs.size() >= MaxReferenceChain)
+        Fail(referrer, path, ChainTooLongText("configs", _loadingConfigs, path));
     if (referrer && !Exists(path))
         referrer->Fail("config file '" + path + "' not found");
 
@@ -222,6 +234,8 @@ std::shared_ptr<const detail::TemplatePlan> AssetDatabase::TemplatePlan(std::str
         return it->second;
     if (std::find(_planning.begin(), _planning.end(), normal) != _planning.end())
         Fail(referrer, normal, "template cycle: " + CycleText(_planning, normal));
+    if (_planning.size() >= MaxReferenceChain)
+        Fail(referrer, normal, ChainTooLongText("templates", _planning, normal));
     if (referrer && !Exists(normal))
         referrer->Fail("template file '" + normal + "' not found");
     const nlohmann::json& root = ReadJson(normal);

@@ -35,6 +35,9 @@ struct TemplatePlan;
 class AssetDatabase
 {
 public:
+    /// The longest chain of templates nested in templates, or of configs referencing configs, that loads.
+    static constexpr std::size_t MaxReferenceChain = 64;
+
     /// A database reading files under `root`.
     explicit AssetDatabase(std::filesystem::path root);
     ~AssetDatabase();
@@ -79,6 +82,8 @@ public:
 private:
     ConfigAsset* LoadConfigAt(const std::string& path, const LoadContext* referrer);
     std::string CycleText(const std::vector<std::string>& stack, const std::string& path) const;
+    static std::string ChainTooLongText(const char* what, const std::vector<std::string>& stack,
+                                        const std::string& path);
     [[noreturn]] static void Fail(const LoadContext* referrer, std::string_view file,
                                   const std::string& message);
 

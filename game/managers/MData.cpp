@@ -2,6 +2,8 @@
 
 #include "engine/core/TypeRegistration.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace Twirlo::AppManagers {
@@ -28,9 +30,28 @@ Engine::AsyncTask<> MData::ManagerInitialization()
     BindIntRP(RoundsPlayed, "RoundsPlayed", 0, false);
     BindIntRP(WinsInARow, "WinsInARow", 0, false);
     BindIntRP(LosesInARow, "LosesInARow", 0, false);
+    RepairLoadedValue(Level, "Level", MaxLevel);
+    RepairLoadedValue(Money, "Money", MaxMoney);
     LevelIndicator = Level.Value();
     PayRewardLeftUnpaid();
     co_return;
+}
+
+int MData::AddWithin(int value, int delta, int max)
+{
+    const std::int64_t sum = std::int64_t{value} + delta;
+    return static_cast<int>(std::clamp<std::int64_t>(sum, 0, max));
+}
+
+void MData::RepairLoadedValue(Engine::ObservableValue<int>& value, const char* key, int max)
+{
+    const int loaded = value.Value();
+    const int repaired = std::clamp(loaded, 0, max);
+    if (repaired == loaded)
+        return;
+    LogWarning(std::string("the stored ") + key + " " + std::to_string(loaded) + " is outside [0, " +
+               std::to_string(max) + "]; it is repaired to " + std::to_string(repaired));
+    value = repaired; // stored at once
 }
 
 void MData::KeepUnpaidReward(int reward)
@@ -40,7 +61,7 @@ void MData::KeepUnpaidReward(int reward)
 
 void MData::PayReward(int reward)
 {
-    Money = Money.Value() + reward; // stored at once
+    Money = AddWithin(Money.Value(), reward, MaxMoney); // stored at once
     DeleteKeyFromPrefs(UnpaidRewardKey);
 }
 

@@ -10,10 +10,16 @@
 // ("UnpaidReward": the reward and the balance it is to be added to) until it is paid; a start that finds one
 // pays it. Paying adds to Money first and then forgets the record, and a record whose balance no longer
 // matches Money has been paid already: no order of crashes pays a reward twice.
+//
+// Level is kept within [0, MaxLevel] and Money within [0, MaxMoney]: a stored value outside (a damaged or
+// edited store) is repaired to the nearest bound at start, with a warning, and every sum saturates
+// (AddWithin), so no reward or level step can wrap into a negative value that later starts would keep.
 #pragma once
 
 #include "engine/reactive/ObservableValue.h"
 #include "framework/modules/data/DataManager.h"
+
+#include <limits>
 
 namespace Twirlo::AppManagers {
 
@@ -37,12 +43,21 @@ public:
     void PayReward(int reward);
 
     static constexpr const char* UnpaidRewardKey = "UnpaidReward";
+    /// The highest level index kept; far beyond any real progress, far below where an int wraps.
+    static constexpr int MaxLevel = 1'000'000;
+    /// The highest balance kept.
+    static constexpr int MaxMoney = std::numeric_limits<int>::max();
+
+    /// `value + delta` held within [0, max], without overflowing on the way.
+    static int AddWithin(int value, int delta, int max);
 
 protected:
     Engine::AsyncTask<> ManagerInitialization() override;
 
 private:
     void PayRewardLeftUnpaid();
+    /// Moves a loaded value outside [0, max] to the nearest bound, storing it, with a warning.
+    void RepairLoadedValue(Engine::ObservableValue<int>& value, const char* key, int max);
 };
 
 } // namespace Twirlo::AppManagers

@@ -100,12 +100,13 @@ Engine::AsyncTask<> MGame::EndRound(bool victory)
     MConfig* config = _config.Get();
     if (!data || !config)
         throw std::logic_error("MGame::EndRound: the player data or the configuration is gone");
-    const int roundReward =
-        config->Levels()->GetRoundReward(data->Level.Value()) + AdditionalRoundReward.Value();
+    // Saturating: a reward or a level near its bound must not wrap into a negative one that is then stored.
+    const int roundReward = MData::AddWithin(config->Levels()->GetRoundReward(data->Level.Value()),
+                                             AdditionalRoundReward.Value(), MData::MaxMoney);
     if (victory)
     {
         data->KeepUnpaidReward(roundReward); // first: quitting from here on loses no part of the win
-        data->Level = data->Level.Value() + 1;
+        data->Level = MData::AddWithin(data->Level.Value(), 1, MData::MaxLevel);
     }
 
     UI::UIWRoundEnd* window = co_await UIM::ResolveUIEntityAsync<UI::UIWRoundEnd>(RoundEndWindowTimeout);

@@ -5,6 +5,7 @@
 #include "framework/core/managers/ManagersContainer.h"
 #include "game/managers/MData.h"
 
+#include <cstdint>
 #include <string>
 
 namespace Twirlo::UI {
@@ -26,7 +27,7 @@ Engine::AsyncTask<> UIPLevelIndicator::BindLevel()
     data->LevelIndicator
         .Subscribe([this](int level) {
             if (Engine::Text* text = _currentLevelText.Get())
-                text->SetText("LEVEL " + std::to_string(level + 1));
+                text->SetText("LEVEL " + std::to_string(std::int64_t{level} + 1)); // no wrap at any int
         })
         .AddTo(ShowtimeDisposables);
 }

@@ -103,7 +103,8 @@ void UIWRoundEnd::OnHideEnd()
     if (!_shownVictory)
         return;
     if (AppManagers::MData* data = _data.Get())
-        data->LevelIndicator = data->LevelIndicator.Value() + 1;
+        data->LevelIndicator =
+            AppManagers::MData::AddWithin(data->LevelIndicator.Value(), 1, AppManagers::MData::MaxLevel);
 }
 
 } // namespace Twirlo::UI

@@ -127,9 +127,12 @@ TEST(ScenarioCli, MalformedScriptsAreRefusedWithOneLineNamingTheEntryAndNoTrace)
 {
     struct Case
     {
-        const char* Script;
-        const char* Expected; // after "twirlo: <script>: "
+        std::string Script;
+        std::string Expected; // after "twirlo: <script>: "
     };
+    std::string tooDeepAt = "/input";
+    for (int level = 2; level < 257; ++level)
+        tooDeepAt += "/0";
     const Case cases[] = {
         {R"({"level": 1, "duration": 2,)", "invalid JSON at line 1, column 28"},
         {R"([1, 2])", "a scenario is a JSON object, got an array"},
@@ -172,6 +175,12 @@ TEST(ScenarioCli, MalformedScriptsAreRefusedWithOneLineNamingTheEntryAndNoTrace)
          "/input/0/at: 3 is after the end of the scenario"},
         {R"({"level": 1, "duration": 2, "until": "boom"})", "/until: unknown condition \"boom\""},
         {R"({"level": 1, "duration": 2, "until": 3})", "/until: expected one of explosion, lose, win"},
+        {R"({"level": 1, "duration": 1e999})", "/duration: the number 1e999 is out of range"},
+        {R"({"level": 1, "duration": 2, "input": [{"at": 1, "press": true}, {"at": -1e999, "press": false}]})",
+         "/input/1/at: the number -1e999 is out of range"},
+        {R"({"level": 1e400, "duration": 2})", "/level: the number 1e400 is out of range"},
+        {R"({"level": 1, "duration": 2, "input": )" + std::string(20000, '[') + std::string(20000, ']') + "}",
+         tooDeepAt + ": nested deeper than 256 levels of arrays and objects"},
     };
     for (const Case& c : cases)
     {

@@ -120,6 +120,31 @@ TEST(TwirloAssetsCli, EveryBadFileIsReportedWithItsPathAndTheExitIsOne)
         EXPECT_TRUE(Has(r, expected)) << expected << "\n" << r.Output;
 }
 
+TEST(TwirloAssetsCli, HugeNumbersAndDeepNestingAreErrorsOfTheirOwnFileNotACrash)
+{
+    TempAssets assets;
+    // The scene is checked first and reaches the config through its reference: the config is still named.
+    assets.Write("scenes/Main.json", R"({"name": "Main", "objects": [{"name": "Managers", "behaviours": [
+        {"type": "Twirlo::AppManagers::MConfig", "fields": {"_levelsConfig": "configs/Levels.json"}}]}]})");
+    assets.Write("configs/Levels.json", TempAssets::LevelsText("[1, 3]").replace(
+                                            TempAssets::LevelsText("[1, 3]").find("500"), 3, "1e999"));
+    std::string deep;
+    for (int i = 0; i < 12000; ++i)
+        deep += R"({"children": [)";
+    deep += "{}";
+    for (int i = 0; i < 12000; ++i)
+        deep += "]}";
+    assets.Write("templates/Deep.json", deep);
+    const auto r = RunTool(assets.Check());
+    EXPECT_EQ(r.ExitCode, 1) << r.Output;
+    EXPECT_TRUE(Has(r, "configs/Levels.json: /fields/MaxRoundReward: the number 1e999 is out of range"))
+        << r.Output;
+    EXPECT_TRUE(Has(r, "templates/Deep.json: /children/0/children/0/")) << r.Output;
+    EXPECT_TRUE(Has(r, ": nested deeper than 256 levels of arrays and objects")) << r.Output;
+    EXPECT_FALSE(Has(r, "json.exception")) << r.Output;
+    EXPECT_FALSE(Has(r, "scenes/Main.json")) << r.Output;
+}
+
 TEST(TwirloAssetsCli, RuleChangesAreReportedAndWrittenBackWithFix)
 {
     TempAssets assets;

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -77,6 +79,53 @@ TEST(TwirloCli, BadOptionsAreRefusedWithAMessage)
         EXPECT_NE(r.ExitCode, 0) << args;
         EXPECT_FALSE(r.Output.empty()) << args;
     }
+}
+
+TEST(TwirloCli, OutOfRangeOrEmptyValuesAreRefusedWithExitCode2)
+{
+    struct Case
+    {
+        const char* Arguments;
+        const char* Option; // the option the error line names
+    };
+    const Case cases[] = {
+        {"--headless --seed -1", "--seed"},
+        {"--headless --seed 18446744073709551616", "--seed"},
+        {"--headless --seed 1e3", "--seed"},
+        {"--headless --frames 0", "--frames"},
+        {"--headless --frames 1e20", "--frames"},
+        {"--headless --frames 1000000001", "--frames"},
+        {"--headless --frames 18446744073709551616", "--frames"},
+        {"--headless --autoplay --rounds 0", "--rounds"},
+        {"--headless --autoplay --rounds 18446744073709551616", "--rounds"},
+        {"--headless --autoplay --rounds 1000000000000000", "--rounds"},
+        {"--headless --autoplay --rounds 100001", "--rounds"},
+        {"--headless --frames 5 --data-dir ''", "--data-dir"},
+        {"--headless --frames 5 --assets ''", "--assets"},
+        {"--headless --scenario ''", "--scenario"},
+    };
+    const auto fallback =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-xdg-" + std::to_string(::getpid()));
+    ::setenv("XDG_DATA_HOME", fallback.c_str(), 1);
+    for (const auto& c : cases)
+    {
+        // No --data-dir of the test's own: the command line must be refused before any folder is used. Should
+        // it not be, the default folder is a throwaway one, never the user's.
+        const RunResult r = EngineTest::RunCommand(TWIRLO_EXECUTABLE, c.Arguments, std::chrono::seconds(20));
+        EXPECT_FALSE(r.TimedOut) << c.Arguments;
+        EXPECT_EQ(r.ExitCode, 2) << c.Arguments << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Option), std::string::npos) << c.Arguments << "\n" << r.Output;
+    }
+    ::unsetenv("XDG_DATA_HOME");
+    std::error_code ignored;
+    std::filesystem::remove_all(fallback, ignored);
+}
+
+TEST(TwirloCli, TheLargestValuesInRangeAreAccepted)
+{
+    const auto r = RunTwirlo(
+        "--headless --frames 3 --seed 18446744073709551615 --assets '" TWIRLO_SOURCE_ASSETS_DIR "'");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
 }
 
 TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)

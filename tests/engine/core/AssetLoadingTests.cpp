@@ -540,6 +540,131 @@ TEST_F(AssetLoading, ErrorsNameTheFileTheJsonPathAndTheProblem)
     EXPECT_TRUE(World.Objects().empty());
 }
 
+/// `levels` nodes, each the only child of the one before: {"name": "N", "children": [{...}]}.
+std::string NestedChildren(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += R"({"name": "N", "children": [)";
+    text.resize(text.size() - std::string_view(R"(, "children": [)").size()); // the innermost has no children
+    text += "}";
+    for (int i = 1; i < levels; ++i)
+        text += "]}";
+    return text;
+}
+
+std::string Repeat(std::string_view part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += part;
+    return text;
+}
+
+// Files nested far deeper than any real asset used to overflow the stack of the planner; numbers beyond a
+// double escaped as the parser's own exception. Both are now errors at the value, like any other.
+TEST_F(AssetLoading, DeeplyNestedDataAndHugeNumbersAreErrorsAtTheirValueNotACrash)
+{
+    struct Case
+    {
+        const char* Name;
+        std::string Path;
+        std::string Text;
+        std::string JsonPath;
+        std::string Message;
+    };
+    const std::string tooDeep = "nested deeper than 256 levels of arrays and objects";
+    const std::vector<Case> cases = {
+        {"template of 12000 nested children", "templates/Deep.json", NestedChildren(12000),
+         Repeat("/children/0", 128), tooDeep},
+        {"scene of 20000 levels", "scenes/Deep.json",
+         R"({"name": "Deep", "objects": [)" + NestedChildren(20000) + "]}",
+         "/objects/0" + Repeat("/children/0", 127), tooDeep},
+        {"config field of nested arrays", "configs/Deep.json",
+         R"({"type": "TuningConfig", "fields": {"Counts": )" + Repeat("[", 20000) + Repeat("]", 20000) + "}}",
+         "/fields/Counts" + Repeat("/0", 254), tooDeep},
+        {"number beyond a double", "configs/Huge.json",
+         R"({"type": "TuningConfig", "fields": {"Speed": 1e999}})", "/fields/Speed",
+         "the number 1e999 is out of range"},
+        {"number beyond a double in a list", "configs/Huge.json",
+         R"({"type": "TuningConfig", "fields": {"Counts": [1, -1e999]}})", "/fields/Counts/1",
+         "the number -1e999 is out of range"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Write(c.Path, c.Text);
+        AssetDatabase assets(Root);
+        try
+        {
+            if (c.Path.starts_with("templates/"))
+                assets.Template(c.Path);
+            else if (c.Path.starts_with("scenes/"))
+                SceneLoader::Load(World, assets, "Deep");
+            else
+                assets.LoadConfig(c.Path);
+            ADD_FAILURE() << "loading succeeded";
+        } catch (const AssetError& e)
+        {
+            EXPECT_EQ(e.File(), c.Path);
+            EXPECT_EQ(e.JsonPath(), c.JsonPath);
+            EXPECT_EQ(e.Message(), c.Message);
+        }
+    }
+    EXPECT_TRUE(World.Objects().empty());
+}
+
+// Each file of such a chain is a level of recursion of the loader, like a level of nesting within a file.
+TEST_F(AssetLoading, ChainsOfThousandsOfNestedTemplatesOrConfigsAreErrorsNotACrash)
+{
+    const int files = 10000;
+    for (int i = 0; i < files; ++i)
+    {
+        const std::string next = std::to_string(i + 1);
+        Write("templates/C" + std::to_string(i) + ".json",
+              i + 1 < files ? R"({"children": [{"template": "templates/C)" + next + R"(.json"}]})" : "{}");
+        Write("configs/C" + std::to_string(i) + ".json",
+              i + 1 < files
+                  ? R"({"type": "TuningConfig", "fields": {"Next": "configs/C)" + next + R"(.json"}})"
+                  : R"({"type": "TuningConfig"})");
+    }
+    const int last = static_cast<int>(AssetDatabase::MaxReferenceChain) - 1; // the file naming one too many
+    for (const std::string kind : {"templates", "configs"})
+    {
+        SCOPED_TRACE(kind);
+        AssetDatabase assets(Root);
+        try
+        {
+            if (kind == "templates")
+                assets.Template("templates/C0.json");
+            else
+                assets.LoadConfig("configs/C0.json");
+            ADD_FAILURE() << "loading succeeded";
+        } catch (const AssetError& e)
+        {
+            EXPECT_EQ(e.File(), kind + "/C" + std::to_string(last) + ".json");
+            EXPECT_EQ(e.JsonPath(), kind == "templates" ? "/children/0/template" : "/fields/Next");
+            EXPECT_EQ(e.Message(), kind + " nest more than 64 files deep, from " + kind + "/C0.json to " +
+                                       kind + "/C" + std::to_string(last + 1) + ".json");
+        }
+    }
+    // A chain within the bound loads.
+    Write("templates/C20.json", "{}");
+    AssetDatabase assets(Root);
+    EXPECT_NO_THROW(assets.Template("templates/C0.json").Instantiate(World));
+}
+
+TEST_F(AssetLoading, TemplatesNestedAsDeepAsTheBoundAllowsStillBuild)
+{
+    Write("templates/Deep.json", NestedChildren(128)); // 255 levels of arrays and objects
+    AssetDatabase assets(Root);
+    SceneObject& root = assets.Template("templates/Deep.json").Instantiate(World);
+    int depth = 1;
+    for (Transform* t = &root.GetTransform(); !t->Children().empty(); t = t->Children().front())
+        ++depth;
+    EXPECT_EQ(depth, 128);
+}
+
 TEST_F(AssetLoading, AssetPathsStayInsideTheRoot)
 {
     AssetDatabase assets(Root);

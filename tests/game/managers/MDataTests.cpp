@@ -3,6 +3,8 @@
 #include "game/managers/MData.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <cstdint>
+#include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -154,4 +156,66 @@ TEST_F(MDataTest, PayingAKeptRewardAddsItOnceAndForgetsTheRecord)
     EXPECT_EQ(data.Money.Value(), 67);
     EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 0u);
     EXPECT_EQ(Launch().Money.Value(), 67);
+}
+
+// A damaged or edited store must not start the game on a negative or absurd level or balance (a negative
+// level stalled every later start); the value is repaired in the store too, with a warning.
+TEST_F(MDataTest, StoredLevelAndMoneyOutsideTheirBoundsAreRepairedToTheNearestOne)
+{
+    struct Case
+    {
+        const char* Name;
+        std::int64_t Level, Money; ///< as stored
+        int LevelAfter, MoneyAfter;
+        std::size_t Warnings;
+    };
+    const Case cases[] = {
+        {"sound values stay", 12, 300, 12, 300, 0},
+        {"the bounds themselves stay", MData::MaxLevel, MData::MaxMoney, MData::MaxLevel, MData::MaxMoney, 0},
+        {"a negative level and balance", -1, -50, 0, 0, 2},
+        {"a level past the highest", std::numeric_limits<int>::max(), 7, MData::MaxLevel, 7, 1},
+        {"the lowest int", 3, std::numeric_limits<int>::min(), 3, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Launch();
+        App->Store().SetInt("Level", c.Level);
+        App->Store().SetInt("Money", c.Money);
+        const std::size_t warningsBefore = Logs.Count(LogLevel::Warning);
+        auto& data = Launch();
+        EXPECT_EQ(data.Level.Value(), c.LevelAfter);
+        EXPECT_EQ(data.LevelIndicator.Value(), c.LevelAfter);
+        EXPECT_EQ(data.Money.Value(), c.MoneyAfter);
+        EXPECT_EQ(Logs.Count(LogLevel::Warning) - warningsBefore, c.Warnings);
+        EXPECT_EQ(FileEntries().at("Level").second, std::to_string(c.LevelAfter)) << "repaired in the file";
+        EXPECT_EQ(FileEntries().at("Money").second, std::to_string(c.MoneyAfter));
+    }
+}
+
+TEST_F(MDataTest, RewardsSaturateAtTheHighestBalance)
+{
+    struct Case
+    {
+        int Value, Delta, Max, Sum;
+    };
+    const Case sums[] = {
+        {5, 3, 100, 8},
+        {std::numeric_limits<int>::max(), 1, MData::MaxMoney, MData::MaxMoney},
+        {std::numeric_limits<int>::max() - 2, std::numeric_limits<int>::max(), MData::MaxMoney,
+         MData::MaxMoney},
+        {3, -10, MData::MaxMoney, 0},
+        {MData::MaxLevel, 1, MData::MaxLevel, MData::MaxLevel},
+    };
+    for (const Case& c : sums)
+        EXPECT_EQ(MData::AddWithin(c.Value, c.Delta, c.Max), c.Sum) << c.Value << " + " << c.Delta;
+
+    // A reward kept for a balance near the top is paid at the next start without wrapping.
+    {
+        auto& data = Launch();
+        data.Money = MData::MaxMoney - 10;
+        data.KeepUnpaidReward(500);
+    }
+    EXPECT_EQ(Launch().Money.Value(), MData::MaxMoney);
+    EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 0u);
 }

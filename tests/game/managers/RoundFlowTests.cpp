@@ -4,6 +4,8 @@
 #include "game/managers/configs/VibrationsConfig.h"
 #include "tests/game/app/GameFlowFixture.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -79,6 +81,12 @@ TEST_F(RoundFlow, TheFirstConditionEndsTheRoundOnceWithItsResultRewardAndProgres
         {"a loss keeps the level and still computes the reward", 6, 5, {Lose}, false, 75},
         {"win then lose in the same frame is one win", 3, 2, {Win, Lose}, true, 62},
         {"lose then win in the same frame is one loss", 11, 0, {Lose, Win, Win}, false, 80},
+        {"a win at the highest level stays there and a huge reward saturates",
+         Twirlo::AppManagers::MData::MaxLevel,
+         std::numeric_limits<int>::max(),
+         {Win},
+         true,
+         std::numeric_limits<int>::max()},
     };
     Start(false);
     RecordFinishes();
@@ -107,7 +115,9 @@ TEST_F(RoundFlow, TheFirstConditionEndsTheRoundOnceWithItsResultRewardAndProgres
         EXPECT_EQ(Finishes[0].Won, c.Won) << c.Name;
         EXPECT_NEAR(Finishes[0].Time - endedAt, 0.5, 1.5 / 60.0) << c.Name;
 
-        EXPECT_EQ(Data().Level.Value(), c.Won ? c.Level + 1 : c.Level) << c.Name;
+        EXPECT_EQ(Data().Level.Value(),
+                  c.Won ? std::min(c.Level + 1, Twirlo::AppManagers::MData::MaxLevel) : c.Level)
+            << c.Name;
         UIWRoundEnd& roundEnd = Screen<UIWRoundEnd>();
         EXPECT_EQ(CurrentWindow(), &roundEnd) << c.Name;
         EXPECT_EQ(roundEnd.Victory(), c.Won) << c.Name;
