@@ -38,6 +38,22 @@ protected:
     }
 };
 
+/// Registers under its base class while catalogued under its own: a quick and a slow pair.
+class MQuickBase : public Manager<MQuickBase>
+{
+};
+class MQuickDerived final : public MQuickBase
+{
+};
+class MSlowBase : public Manager<MSlowBase>
+{
+protected:
+    AsyncTask<> ManagerInitialization() override { co_await Engine::Delay(1.0); }
+};
+class MSlowDerived final : public MSlowBase
+{
+};
+
 /// Hides two engine reactions with methods of other shapes: reported at construction.
 class MHides : public Manager<MHides>
 {
@@ -208,6 +224,37 @@ TEST_F(ManagerRegistry, AManagerDestroyedDuringItsStartUpIsForgotten)
     Frames(60); // past the end its start-up would have had: the engine abandons it with its owner
     EXPECT_EQ(Managers::Resolve<MSlow>(), nullptr);
     EXPECT_TRUE(ManagersContainer::Instance()->CatalogedManagerTypes().empty());
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ManagerRegistry, ACataloguedSubclassIsFoundByItsRunTimeClass)
+{
+    auto& derived = Place<MQuickDerived>();
+    Place<MQuick>(); // a later registration: the subclass is no longer the newest one
+    auto all = Managers::AllManagersRegistration();
+    auto byRunTimeClass = Await<MQuickDerived>();
+    auto byBaseClass = Await<MQuickBase>();
+    Frames(1);
+    EXPECT_TRUE(all.IsCompleted()) << "no 30-second wait for a manager that is registered";
+    ASSERT_TRUE(byRunTimeClass.IsCompleted());
+    ASSERT_TRUE(byBaseClass.IsCompleted());
+    EXPECT_EQ(byRunTimeClass.Result(), &derived);
+    EXPECT_EQ(byBaseClass.Result(), &derived);
+    EXPECT_EQ(Managers::Resolve<MQuickDerived>(), &derived);
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ManagerRegistry, WaitsForASubclassEndWhenItsStartUpEnds)
+{
+    auto& derived = Place<MSlowDerived>();
+    auto all = Managers::AllManagersRegistration();
+    auto byRunTimeClass = Await<MSlowDerived>();
+    Frames(59);
+    EXPECT_FALSE(byRunTimeClass.IsCompleted());
+    Frames(1);
+    EXPECT_TRUE(all.IsCompleted());
+    ASSERT_TRUE(byRunTimeClass.IsCompleted());
+    EXPECT_EQ(byRunTimeClass.Result(), &derived);
     EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
 }
 
