@@ -3,7 +3,8 @@
 // Manager<> is the common base under which managers are stored; Manager<T> (T the concrete class, as in
 // `class MGame : public Manager<MGame>`) runs the life every manager follows:
 //   created   → catalogued in ManagersContainer
-//   enabled   → ManagerInitialization() runs (asynchronously), then the manager registers and is resolvable
+//   enabled   → ManagerInitialization() runs (asynchronously), then the manager registers and is resolvable;
+//               a start-up that a disabling overtakes never registers, even if the manager is enabled again
 //   disabled  → unregistered, LifetimeDisposables cleared, OnManagerDisable()
 //   destroyed → removed from the catalogue
 // Concrete managers override only ManagerInitialization() and OnManagerDisable(): the engine reactions are
@@ -15,6 +16,8 @@
 #include "engine/reactive/SubscriptionBag.h"
 #include "framework/base/MBWithLog.h"
 #include "framework/core/utilities/ProhibitedMethods.h"
+
+#include <cstdint>
 
 namespace Vantor::Core::ManagersCore {
 
@@ -64,6 +67,8 @@ private:
     Engine::AsyncTask<> EnableFlow();
 
     bool _skipRegistrationOnEnable = false;
+    /// Bumped by every enabling and disabling; a start-up registers only if it is unchanged since it began.
+    std::uint64_t _startUpSerial = 0;
 };
 
 } // namespace Vantor::Core::ManagersCore
@@ -108,16 +113,21 @@ void Manager<T>::OnEnable()
 template <class T>
 Engine::AsyncTask<> Manager<T>::EnableFlow()
 {
+    const std::uint64_t enabling = ++_startUpSerial;
     _skipRegistrationOnEnable = false;
     co_await ManagerInitialization();
-    if (!_skipRegistrationOnEnable)
-        if (auto* container = ManagersContainer::Instance())
-            container->template RegisterManager<T>(static_cast<T*>(this));
+    // A start-up outlived by a disabling (or a later enabling, with a start-up of its own) must not register:
+    // the manager is resolvable only from the end of the current enabling's start-up to its disabling.
+    if (enabling != _startUpSerial || _skipRegistrationOnEnable)
+        co_return;
+    if (auto* container = ManagersContainer::Instance())
+        container->template RegisterManager<T>(static_cast<T*>(this));
 }
 
 template <class T>
 void Manager<T>::OnDisable()
 {
+    ++_startUpSerial; // ends the say of a start-up still running
     // Tidying up only: during shut-down the container is gone and there is nothing to unregister from.
     if (auto* container = ManagersContainer::Existing())
         container->template UnregisterManager<T>(static_cast<T*>(this));

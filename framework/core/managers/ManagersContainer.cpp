@@ -19,7 +19,7 @@ void ManagersContainer::Register(std::type_index type, Manager<void>* manager)
 {
     if (!manager)
         throw std::invalid_argument("manager");
-    if (Find(type))
+    if (FindByKey(type))
     {
         Engine::Log::Error("[ManagersContainer]: Couldn't register manager " + FullName(type) + " -> " +
                            manager->GetSceneObject().Name() +
@@ -27,7 +27,7 @@ void ManagersContainer::Register(std::type_index type, Manager<void>* manager)
         return;
     }
     _registeredManagers[type] = Engine::Handle<Manager<void>>(manager);
-    _newRegisteredManager = Registration{manager, ++_registrations, type};
+    _newRegisteredManager = Registration{manager, ++_registrations};
 }
 
 void ManagersContainer::Unregister(std::type_index type, Manager<void>* manager)
@@ -37,10 +37,21 @@ void ManagersContainer::Unregister(std::type_index type, Manager<void>* manager)
     _registeredManagers.erase(type);
 }
 
-Manager<void>* ManagersContainer::Find(std::type_index type) const
+Manager<void>* ManagersContainer::FindByKey(std::type_index type) const
 {
     const auto it = _registeredManagers.find(type);
     return it == _registeredManagers.end() ? nullptr : it->second.Get();
+}
+
+Manager<void>* ManagersContainer::Find(std::type_index type) const
+{
+    if (Manager<void>* underKey = FindByKey(type))
+        return underKey;
+    // A subclass of a manager class registers under that class but is catalogued under its own.
+    for (const auto& [key, handle] : _registeredManagers)
+        if (Manager<void>* m = handle.Get(); m && std::type_index(typeid(*m)) == type)
+            return m;
+    return nullptr;
 }
 
 Engine::AsyncTask<Manager<void>*> ManagersContainer::ResolveAsync(std::type_index managerType, float timeOut)
@@ -49,10 +60,9 @@ Engine::AsyncTask<Manager<void>*> ManagersContainer::ResolveAsync(std::type_inde
         co_return found;
     auto timeout = Engine::CancellationSource::WithTimeout(timeOut, Engine::TimeKind::Real);
     // A registration counts only while it stands: a manager that registered and was disabled since is not
-    // handed out.
-    auto registered = _newRegisteredManager.AsStream().Where([this, managerType](const Registration& r) {
-        return r.Target && r.Type == managerType && Find(managerType) == r.Target;
-    });
+    // handed out. Comparing with what stands also keeps a destroyed target's stale pointer from being read.
+    auto registered = _newRegisteredManager.AsStream().Where(
+        [this, managerType](const Registration& r) { return r.Target && Find(managerType) == r.Target; });
     Manager<void>* result = nullptr;
     bool timedOut = false;
     try

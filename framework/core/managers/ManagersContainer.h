@@ -38,13 +38,15 @@ public:
     {
         Unregister(typeid(T), manager);
     }
-    /// The registered manager of class T, or nullptr; never waits, never logs.
+    /// The registered manager of class T (registered under T, or of run-time class T), or nullptr; never
+    /// waits, never logs.
     template <class T>
     T* Resolve() const
     {
         return static_cast<T*>(Find(typeid(T)));
     }
-    /// The manager of class T, waiting up to `timeOut` seconds (real time) for it to register.
+    /// The manager of class T (as Resolve<T> finds it), waiting up to `timeOut` seconds (real time) for it to
+    /// register.
     template <class T>
     Engine::AsyncTask<T*> ResolveAsync(float timeOut)
     {
@@ -70,13 +72,14 @@ private:
     {
         Manager<void>* Target = nullptr;
         std::uint64_t Serial = 0;
-        std::type_index Type = typeid(void);
         bool operator==(const Registration&) const = default;
     };
 
     void Register(std::type_index type, Manager<void>* manager);
     void Unregister(std::type_index type, Manager<void>* manager);
+    /// The manager registered under `type`, else the registered one whose run-time class is `type`.
     Manager<void>* Find(std::type_index type) const;
+    Manager<void>* FindByKey(std::type_index type) const;
 
     std::unordered_map<std::type_index, Engine::Handle<Manager<void>>> _registeredManagers;
     Engine::ObservableValue<Registration> _newRegisteredManager;

@@ -3,6 +3,9 @@
 #include "framework/core/managers/Manager.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <optional>
+#include <string>
+
 using namespace Engine;
 using namespace Vantor::Core::ManagersCore;
 
@@ -33,6 +36,22 @@ protected:
         AbortRegistration();
         co_return;
     }
+};
+
+/// Registers under its base class while catalogued under its own: a quick and a slow pair.
+class MQuickBase : public Manager<MQuickBase>
+{
+};
+class MQuickDerived final : public MQuickBase
+{
+};
+class MSlowBase : public Manager<MSlowBase>
+{
+protected:
+    AsyncTask<> ManagerInitialization() override { co_await Engine::Delay(1.0); }
+};
+class MSlowDerived final : public MSlowBase
+{
 };
 
 /// Hides two engine reactions with methods of other shapes: reported at construction.
@@ -132,6 +151,111 @@ TEST_F(ManagerRegistry, DisablingAndReEnablingReinitialisesAndRegistersAgain)
     Frames(60);
     ASSERT_TRUE(waiting.IsCompleted());
     EXPECT_EQ(waiting.Result(), &slow);
+}
+
+namespace {
+
+/// A start-up of one second (60 frames) interrupted by a disabling and, maybe, a re-enabling.
+struct StartUpInterruption
+{
+    const char* Name;
+    int DisableAtFrame;
+    int ReEnableAtFrame;        // -1: stays disabled
+    int FirstResolvableAtFrame; // -1: never
+};
+
+void PrintTo(const StartUpInterruption& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+class InterruptedStartUp : public ManagerRegistry, public ::testing::WithParamInterface<StartUpInterruption>
+{
+};
+
+} // namespace
+
+TEST_P(InterruptedStartUp, OnlyTheStartUpOfTheCurrentEnablingRegisters)
+{
+    const StartUpInterruption& c = GetParam();
+    auto& slow = Place<MSlow>();
+    std::optional<AsyncTask<MSlow*>> waiting;
+    if (c.FirstResolvableAtFrame >= 0)
+        waiting = Await<MSlow>();
+    int firstResolvable = -1;
+    for (int frame = 0; frame <= 200; ++frame)
+    {
+        if (frame == c.DisableAtFrame)
+            slow.SetEnabled(false);
+        if (frame == c.ReEnableAtFrame)
+            slow.SetEnabled(true);
+        const bool resolvable = Managers::Resolve<MSlow>() == &slow;
+        if (firstResolvable < 0 && resolvable)
+            firstResolvable = frame;
+        if (firstResolvable >= 0)
+        {
+            EXPECT_TRUE(resolvable) << "unregistered again at frame " << frame;
+        }
+        Frames(1);
+    }
+    EXPECT_EQ(firstResolvable, c.FirstResolvableAtFrame);
+    EXPECT_EQ(slow.Disabled, 1);
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u) << "no duplicate of the same instance";
+    if (waiting)
+    {
+        ASSERT_TRUE(waiting->IsCompleted());
+        EXPECT_EQ(waiting->Result(), &slow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ManagerRegistry, InterruptedStartUp,
+    ::testing::Values(StartUpInterruption{"StaysDisabled", 30, -1, -1},
+                      StartUpInterruption{"ReEnabledInTheSameFrame", 30, 30, 90},
+                      StartUpInterruption{"ReEnabledBeforeTheFirstStartUpEnds", 30, 40, 100},
+                      StartUpInterruption{"ReEnabledAfterTheFirstStartUpEnded", 30, 70, 130}),
+    [](const ::testing::TestParamInfo<StartUpInterruption>& c) { return std::string(c.param.Name); });
+
+TEST_F(ManagerRegistry, AManagerDestroyedDuringItsStartUpIsForgotten)
+{
+    auto& slow = Place<MSlow>();
+    Frames(30);
+    World().Destroy(slow.GetSceneObject());
+    Frames(60); // past the end its start-up would have had: the engine abandons it with its owner
+    EXPECT_EQ(Managers::Resolve<MSlow>(), nullptr);
+    EXPECT_TRUE(ManagersContainer::Instance()->CatalogedManagerTypes().empty());
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ManagerRegistry, ACataloguedSubclassIsFoundByItsRunTimeClass)
+{
+    auto& derived = Place<MQuickDerived>();
+    Place<MQuick>(); // a later registration: the subclass is no longer the newest one
+    auto all = Managers::AllManagersRegistration();
+    auto byRunTimeClass = Await<MQuickDerived>();
+    auto byBaseClass = Await<MQuickBase>();
+    Frames(1);
+    EXPECT_TRUE(all.IsCompleted()) << "no 30-second wait for a manager that is registered";
+    ASSERT_TRUE(byRunTimeClass.IsCompleted());
+    ASSERT_TRUE(byBaseClass.IsCompleted());
+    EXPECT_EQ(byRunTimeClass.Result(), &derived);
+    EXPECT_EQ(byBaseClass.Result(), &derived);
+    EXPECT_EQ(Managers::Resolve<MQuickDerived>(), &derived);
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
+}
+
+TEST_F(ManagerRegistry, WaitsForASubclassEndWhenItsStartUpEnds)
+{
+    auto& derived = Place<MSlowDerived>();
+    auto all = Managers::AllManagersRegistration();
+    auto byRunTimeClass = Await<MSlowDerived>();
+    Frames(59);
+    EXPECT_FALSE(byRunTimeClass.IsCompleted());
+    Frames(1);
+    EXPECT_TRUE(all.IsCompleted());
+    ASSERT_TRUE(byRunTimeClass.IsCompleted());
+    EXPECT_EQ(byRunTimeClass.Result(), &derived);
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(ManagerRegistry, DuplicatesAreRefusedFromCatalogueAndRegistry)
