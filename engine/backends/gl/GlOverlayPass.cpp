@@ -1,23 +1,15 @@
 #include "engine/backends/gl/GlOverlayPass.h"
 
 #include "engine/backends/gl/GlShaders.h"
-#include "engine/backends/gl/GlStreamBuffer.h"
-#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
 
 namespace Engine::Backends {
 namespace {
-
-void Attribute(GLuint location, GLint components, std::size_t offset)
-{
-    glEnableVertexAttribArray(location);
-    glVertexAttribPointer(location, components, GL_FLOAT, GL_FALSE, sizeof(Vertex2D),
-                          reinterpret_cast<const void*>(offset));
-}
 
 /// `value` rounded to whole pixels and kept within 0..limit.
 GLint Pixels(float value, int limit)
@@ -31,50 +23,23 @@ GLint Pixels(float value, int limit)
 
 GlOverlayPass::GlOverlayPass()
     : _program("Overlay", Shaders::OverlayVertex, Shaders::OverlayFragment),
-      _screenSize(_program.Uniform("u_ScreenSize")), _texture(_program.Uniform("u_Texture")),
-      _textureMode(_program.Uniform("u_TextureMode"))
+      _planeToClip(_program.Uniform("u_PlaneToClip")), _texture(_program.Uniform("u_Texture")),
+      _textureMode(_program.Uniform("u_TextureMode")), _buffers("the overlays")
 {
-    glGenVertexArrays(1, &_vao);
-    glGenBuffers(1, &_vertexBuffer);
-    glGenBuffers(1, &_indexBuffer);
-    glBindVertexArray(_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    Attribute(0, 2, offsetof(Vertex2D, Position));
-    Attribute(1, 2, offsetof(Vertex2D, Uv));
-    Attribute(2, 4, offsetof(Vertex2D, Color));
-    Attribute(3, 2, offsetof(Vertex2D, Local));
-    Attribute(4, 2, offsetof(Vertex2D, HalfSize));
-    Attribute(5, 1, offsetof(Vertex2D, Radius));
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, _indexBuffer);
-    glBindVertexArray(0);
-}
-
-GlOverlayPass::~GlOverlayPass()
-{
-    glDeleteVertexArrays(1, &_vao);
-    glDeleteBuffers(1, &_vertexBuffer);
-    glDeleteBuffers(1, &_indexBuffer);
 }
 
 void GlOverlayPass::Draw(const DrawList2D& list, int width, int height, GlTextureCache& textures,
                          std::uint64_t frame)
 {
-    if (list.Commands.empty() || list.Vertices.empty() || list.Indices.empty())
+    if (!_buffers.Upload(list))
         return;
-    // An index past the vertices would make the driver read outside the buffer: refuse the list.
-    if (*std::max_element(list.Indices.begin(), list.Indices.end()) >= list.Vertices.size())
-    {
-        if (!std::exchange(_reportedBadList, true))
-            Log::Error("an overlay's draw list indexes past its vertices; the overlays are not drawn");
-        return;
-    }
-    glBindVertexArray(_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer);
-    StreamToBuffer(GL_ARRAY_BUFFER, list.Vertices, _vertexCapacity, 1024);
-    StreamToBuffer(GL_ELEMENT_ARRAY_BUFFER, list.Indices, _indexCapacity, 1024);
-
     glUseProgram(_program.Id());
-    glUniform2f(_screenSize, static_cast<float>(width), static_cast<float>(height));
+    // Screen pixels, origin bottom-left, to clip space.
+    const glm::mat4 screenToClip =
+        glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, -1.0f, 0.0f)) *
+        glm::scale(glm::mat4(1.0f),
+                   glm::vec3(2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height), 1.0f));
+    glUniformMatrix4fv(_planeToClip, 1, GL_FALSE, glm::value_ptr(screenToClip));
     glUniform1i(_texture, 0);
     glActiveTexture(GL_TEXTURE0);
     glDisable(GL_DEPTH_TEST);

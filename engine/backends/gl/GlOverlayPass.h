@@ -5,6 +5,7 @@
 // distance, about one pixel of smooth edge); radius 0 is a plain rectangle.
 #pragma once
 
+#include "engine/backends/gl/GlDrawList2DBuffers.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/backends/gl/GlTextureCache.h"
 #include "engine/render/DrawList2D.h"
@@ -17,23 +18,15 @@ class GlOverlayPass
 {
 public:
     GlOverlayPass();
-    ~GlOverlayPass();
-    GlOverlayPass(const GlOverlayPass&) = delete;
-    GlOverlayPass& operator=(const GlOverlayPass&) = delete;
 
     void Draw(const DrawList2D& list, int width, int height, GlTextureCache& textures, std::uint64_t frame);
 
 private:
     GlProgram _program;
-    GLint _screenSize;
+    GLint _planeToClip;
     GLint _texture;
     GLint _textureMode;
-    GLuint _vao = 0;
-    GLuint _vertexBuffer = 0;
-    GLuint _indexBuffer = 0;
-    std::size_t _vertexCapacity = 0;
-    std::size_t _indexCapacity = 0;
-    bool _reportedBadList = false;
+    GlDrawList2DBuffers _buffers;
 };
 
 } // namespace Engine::Backends

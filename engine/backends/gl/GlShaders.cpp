@@ -143,7 +143,7 @@ layout(location = 2) in vec4 a_Color;
 layout(location = 3) in vec2 a_Local;
 layout(location = 4) in vec2 a_HalfSize;
 layout(location = 5) in float a_Radius;
-uniform vec2 u_ScreenSize;
+uniform mat4 u_PlaneToClip; // the overlay's plane (screen pixels, or a world canvas's units) to clip space
 out vec2 v_Uv;
 out vec4 v_Color;
 out vec2 v_Local;
@@ -156,7 +156,7 @@ void main()
     v_Local = a_Local;
     v_HalfSize = a_HalfSize;
     v_Radius = a_Radius;
-    gl_Position = vec4(a_Position / u_ScreenSize * 2.0 - 1.0, 0.0, 1.0);
+    gl_Position = u_PlaneToClip * vec4(a_Position, 0.0, 1.0);
 }
 )";
 

@@ -8,6 +8,7 @@
 // from the mesh shaders.
 #pragma once
 
+#include "engine/backends/gl/GlDrawList2DBuffers.h"
 #include "engine/backends/gl/GlFrameView.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/backends/gl/GlTextureCache.h"
@@ -21,9 +22,6 @@ class GlWorldCanvasPass
 {
 public:
     GlWorldCanvasPass();
-    ~GlWorldCanvasPass();
-    GlWorldCanvasPass(const GlWorldCanvasPass&) = delete;
-    GlWorldCanvasPass& operator=(const GlWorldCanvasPass&) = delete;
 
     void Draw(const WorldDrawList& list, const GlFrameView& view, GlTextureCache& textures);
 
@@ -35,12 +33,7 @@ private:
     GLint _planeToClip;
     GLint _texture;
     GLint _textureMode;
-    GLuint _vao = 0;
-    GLuint _vertexBuffer = 0;
-    GLuint _indexBuffer = 0;
-    std::size_t _vertexCapacity = 0;
-    std::size_t _indexCapacity = 0;
-    bool _reportedBadList = false;
+    GlDrawList2DBuffers _buffers;
 };
 
 } // namespace Engine::Backends
