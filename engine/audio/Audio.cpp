@@ -48,7 +48,7 @@ AudioBackend Audio::UseBackend(AudioBackend backend)
     {
         std::string error;
         std::unique_ptr<AudioDevice> device;
-        if (const BackendRegistry::AudioDeviceOpener open = BackendRegistry::AudioDeviceEntry())
+        if (const BackendRegistry::AudioDeviceOpener open = BackendRegistry::Installed().OpenAudioDevice)
             device = open(error);
         else
             error = BackendRegistry::Missing("sound", "engine_mixer", "Engine::Mixer::Install()");

@@ -55,29 +55,25 @@ public:
     /// Makes an application's physics world, stepping through `hooks.SimulatePhysics`.
     using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
 
-    static void InstallWindow(WindowOpener open) noexcept;                ///< engine_sdl
-    static void InstallOffscreenWindow(WindowOpener open) noexcept;       ///< engine_gl
-    static void InstallFrameRenderer(FrameRendererFactory make) noexcept; ///< engine_gl
-    static void InstallPngWriter(PngWriter write) noexcept;               ///< engine_stb
-    static void InstallFontFaceLoader(FontFaceLoader load) noexcept;      ///< engine_stb
-    static void InstallAudioDevice(AudioDeviceOpener open) noexcept;      ///< engine_mixer
-    static void InstallHapticsDevice(HapticsDeviceOpener open) noexcept;  ///< engine_sdl
-    static void InstallPlayerStore(StoreOpener open) noexcept;            ///< engine_sqlite
-    static void InstallPhysics(PhysicsWorldFactory make) noexcept;        ///< engine_bullet
-    /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
-    static void InstallURLOpener(URLOpener& opener) noexcept;
+    /// What each backend library installs; nullptr for what is not installed.
+    struct Entries
+    {
+        WindowOpener OpenWindow = nullptr;                ///< engine_sdl
+        WindowOpener OpenOffscreenWindow = nullptr;       ///< engine_gl
+        FrameRendererFactory MakeFrameRenderer = nullptr; ///< engine_gl
+        PngWriter WritePng = nullptr;                     ///< engine_stb
+        FontFaceLoader LoadFontFace = nullptr;            ///< engine_stb
+        AudioDeviceOpener OpenAudioDevice = nullptr;      ///< engine_mixer
+        HapticsDeviceOpener OpenHapticsDevice = nullptr;  ///< engine_sdl
+        StoreOpener OpenPlayerStore = nullptr;            ///< engine_sqlite
+        PhysicsWorldFactory MakePhysicsWorld = nullptr;   ///< engine_bullet
+        /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
+        URLOpener* SystemURLOpener = nullptr;
+    };
 
-    // The installed entries; nullptr for what is not installed.
-    static WindowOpener WindowEntry() noexcept;
-    static WindowOpener OffscreenWindowEntry() noexcept;
-    static FrameRendererFactory FrameRendererEntry() noexcept;
-    static PngWriter PngEntry() noexcept;
-    static FontFaceLoader FontFacesEntry() noexcept;
-    static AudioDeviceOpener AudioDeviceEntry() noexcept;
-    static HapticsDeviceOpener HapticsDeviceEntry() noexcept;
-    static StoreOpener PlayerStoreEntry() noexcept;
-    static PhysicsWorldFactory PhysicsEntry() noexcept;
-    static URLOpener* SystemURLOpenerEntry() noexcept;
+    /// The installed entries: plain pointers, constant-initialised, so an Install() in a static initialiser
+    /// is safe.
+    static Entries& Installed() noexcept;
 
     /// "no <what> backend is installed: link <library> and call <install>": the text of every fallback and
     /// error about a missing backend.

@@ -89,7 +89,7 @@ HapticsBackend Haptics::UseBackend(HapticsBackend backend)
     if (backend == HapticsBackend::GameController)
     {
         std::string error;
-        const BackendRegistry::HapticsDeviceOpener open = BackendRegistry::HapticsDeviceEntry();
+        const BackendRegistry::HapticsDeviceOpener open = BackendRegistry::Installed().OpenHapticsDevice;
         if (open)
             s.Device = open(error);
         else

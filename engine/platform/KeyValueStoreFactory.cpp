@@ -11,7 +11,7 @@ std::unique_ptr<KeyValueStore> OpenPlayerStore(const std::filesystem::path& data
     if (dataDir.empty())
         return std::make_unique<MemoryKeyValueStore>();
     std::string reason;
-    if (const BackendRegistry::StoreOpener open = BackendRegistry::PlayerStoreEntry())
+    if (const BackendRegistry::StoreOpener open = BackendRegistry::Installed().OpenPlayerStore)
     {
         try
         {

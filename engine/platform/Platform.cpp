@@ -90,7 +90,7 @@ URLOpener* AutomaticOpener()
     const bool playersGame = Application::HasCurrent() && !Application::Current().Def().VirtualClock;
     if (!playersGame)
         return nullptr;
-    URLOpener* system = BackendRegistry::SystemURLOpenerEntry();
+    URLOpener* system = BackendRegistry::Installed().SystemURLOpener;
     if (!system)
         Log::Error("[Platform]: " + BackendRegistry::Missing("address launcher", "engine_launcher",
                                                              "Engine::Launcher::Install()"));

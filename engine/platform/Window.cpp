@@ -24,12 +24,12 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings)
                                     std::to_string(settings.Width) + " x " + std::to_string(settings.Height));
     if (settings.Offscreen)
     {
-        if (const BackendRegistry::WindowOpener open = BackendRegistry::OffscreenWindowEntry())
+        if (const BackendRegistry::WindowOpener open = BackendRegistry::Installed().OpenOffscreenWindow)
             return open(settings);
         throw DisplayUnavailable(
             BackendRegistry::Missing("off-screen surface", "engine_gl", "Engine::Gl::Install()"));
     }
-    if (const BackendRegistry::WindowOpener open = BackendRegistry::WindowEntry())
+    if (const BackendRegistry::WindowOpener open = BackendRegistry::Installed().OpenWindow)
         return open(settings);
     throw DisplayUnavailable(BackendRegistry::Missing("window", "engine_sdl", "Engine::Sdl::Install()"));
 }
@@ -79,7 +79,7 @@ void Window::SaveScreenshot(const std::filesystem::path& path) const
 {
     FramePixels pixels;
     ReadPixels(pixels);
-    const BackendRegistry::PngWriter write = BackendRegistry::PngEntry();
+    const BackendRegistry::PngWriter write = BackendRegistry::Installed().WritePng;
     if (!write)
         throw std::runtime_error("couldn't write the screenshot " + path.string() + ": " +
                                  BackendRegistry::Missing("PNG", "engine_stb", "Engine::Stb::Install()"));

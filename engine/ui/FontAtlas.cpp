@@ -50,7 +50,7 @@ std::shared_ptr<const detail::FontFile> LoadFontFile(const std::string& path)
     if (in.is_open())
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     std::shared_ptr<const detail::FontFile> result;
-    const BackendRegistry::FontFaceLoader load = BackendRegistry::FontFacesEntry();
+    const BackendRegistry::FontFaceLoader load = BackendRegistry::Installed().LoadFontFace;
     if (!load)
         Log::Error("[Font]: " + BackendRegistry::Missing("font", "engine_stb", "Engine::Stb::Install()") +
                    "; text in '" + path + "' is not drawn");

@@ -7,7 +7,7 @@ namespace Engine::Bullet {
 
 void Install()
 {
-    BackendRegistry::InstallPhysics(&CreateBulletPhysicsWorld);
+    BackendRegistry::Installed().MakePhysicsWorld = &CreateBulletPhysicsWorld;
 }
 
 } // namespace Engine::Bullet

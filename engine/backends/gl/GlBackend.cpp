@@ -8,10 +8,10 @@ namespace Engine::Gl {
 
 void Install()
 {
-    BackendRegistry::InstallOffscreenWindow(&Backends::OpenOffscreenWindow);
-    BackendRegistry::InstallFrameRenderer([](int samples) -> std::unique_ptr<FrameRenderer> {
+    BackendRegistry::Installed().OpenOffscreenWindow = &Backends::OpenOffscreenWindow;
+    BackendRegistry::Installed().MakeFrameRenderer = [](int samples) -> std::unique_ptr<FrameRenderer> {
         return std::make_unique<Backends::GlRenderer>(samples);
-    });
+    };
 }
 
 } // namespace Engine::Gl

@@ -46,7 +46,7 @@ bool SystemURLOpener::Open(const std::string& url)
 void Launcher::Install()
 {
     static SystemURLOpener opener; // stateless apart from the program's name, which never changes
-    BackendRegistry::InstallURLOpener(opener);
+    BackendRegistry::Installed().SystemURLOpener = &opener;
 }
 
 } // namespace Engine

@@ -7,7 +7,7 @@ namespace Engine::Mixer {
 
 void Install()
 {
-    BackendRegistry::InstallAudioDevice(&OpenMixerAudioDevice);
+    BackendRegistry::Installed().OpenAudioDevice = &OpenMixerAudioDevice;
 }
 
 } // namespace Engine::Mixer

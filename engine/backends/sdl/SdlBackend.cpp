@@ -8,8 +8,8 @@ namespace Engine::Sdl {
 
 void Install()
 {
-    BackendRegistry::InstallWindow(&Backends::OpenSdlWindow);
-    BackendRegistry::InstallHapticsDevice(&OpenSdlControllerHaptics);
+    BackendRegistry::Installed().OpenWindow = &Backends::OpenSdlWindow;
+    BackendRegistry::Installed().OpenHapticsDevice = &OpenSdlControllerHaptics;
 }
 
 } // namespace Engine::Sdl

@@ -163,7 +163,8 @@ private:
             throw DisplayUnavailable(SdlError("the display offers no OpenGL 3.3 core context"));
         SDL_GL_MakeCurrent(_window, _context);
         SetSwapInterval();
-        const BackendRegistry::FrameRendererFactory makeRenderer = BackendRegistry::FrameRendererEntry();
+        const BackendRegistry::FrameRendererFactory makeRenderer =
+            BackendRegistry::Installed().MakeFrameRenderer;
         if (!makeRenderer)
             throw DisplayUnavailable(
                 BackendRegistry::Missing("renderer", "engine_gl", "Engine::Gl::Install()"));

@@ -7,10 +7,10 @@ namespace Engine::Sqlite {
 
 void Install()
 {
-    BackendRegistry::InstallPlayerStore(
+    BackendRegistry::Installed().OpenPlayerStore =
         [](const std::filesystem::path& directory) -> std::unique_ptr<KeyValueStore> {
-            return SqliteKeyValueStore::Open(directory);
-        });
+        return SqliteKeyValueStore::Open(directory);
+    };
 }
 
 } // namespace Engine::Sqlite

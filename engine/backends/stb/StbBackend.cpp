@@ -8,8 +8,8 @@ namespace Engine::Stb {
 
 void Install()
 {
-    BackendRegistry::InstallFontFaceLoader(&Backends::LoadStbFontFace);
-    BackendRegistry::InstallPngWriter(&Backends::WritePng);
+    BackendRegistry::Installed().LoadFontFace = &Backends::LoadStbFontFace;
+    BackendRegistry::Installed().WritePng = &Backends::WritePng;
 }
 
 } // namespace Engine::Stb

@@ -1,7 +1,7 @@
 // A program that links and installs no backend: every service that needs one says which library to link,
 // and the ones with a sound fallback keep the game running on it.
-#include "engine/audio/AudioDevice.h"
 #include "engine/app/Application.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/BackendRegistry.h"
 #include "engine/platform/Haptics.h"
@@ -24,16 +24,16 @@ namespace {
 
 TEST(BackendRegistry, NothingIsInstalledInAProgramThatLinksNoBackend)
 {
-    EXPECT_EQ(BackendRegistry::WindowEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::OffscreenWindowEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::FrameRendererEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::PngEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::FontFacesEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::AudioDeviceEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::HapticsDeviceEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::PlayerStoreEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::PhysicsEntry(), nullptr);
-    EXPECT_EQ(BackendRegistry::SystemURLOpenerEntry(), nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().OpenWindow, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().OpenOffscreenWindow, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().MakeFrameRenderer, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().WritePng, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().LoadFontFace, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().OpenAudioDevice, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().OpenHapticsDevice, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().OpenPlayerStore, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().MakePhysicsWorld, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().SystemURLOpener, nullptr);
 }
 
 TEST(BackendRegistry, AWindowASurfaceAndPhysicsWithoutTheirBackendFailNamingTheLibraryToLink)
