@@ -1,32 +1,13 @@
 #include "engine/render/WorldOverlays.h"
 
-#include "engine/core/EngineContext.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ProducerList.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace Engine {
-namespace {
-
-struct Entry
-{
-    int Id;
-    WorldOverlays::Producer Produce;
-};
-
-std::vector<Entry>& Producers()
-{
-    struct Slot // this function's own slot of the engine context
-    {
-        std::vector<Entry> Value;
-    };
-    return ContextState<Slot>().Value;
-}
-
-} // namespace
 
 float WorldView::DepthOf(const glm::vec3& point) const noexcept
 {
@@ -58,25 +39,18 @@ WorldView WorldView::Of(const Camera& camera, const glm::mat4& pose, int height)
 
 int WorldOverlays::Add(Producer producer)
 {
-    struct Slot // the last id handed out in this context
-    {
-        int Value = 0;
-    };
-    const int id = ++ContextState<Slot>().Value;
-    Producers().push_back({id, std::move(producer)});
-    return id;
+    return ProducerList<Producer>::Add(std::move(producer));
 }
 
 void WorldOverlays::Remove(int id)
 {
-    std::erase_if(Producers(), [id](const Entry& e) { return e.Id == id; });
+    ProducerList<Producer>::Remove(id);
 }
 
 void WorldOverlays::BuildAll(WorldDrawList& list, const WorldView& view)
 {
     list.Clear();
-    for (const Entry& e : Producers())
-        e.Produce(list, view);
+    ProducerList<Producer>::ProduceAll(list, view);
     // Blended panels go back to front. FirstIndex grows in the order batches were added, so it keeps
     // equal depths in that order without a stable sort's buffer.
     std::sort(list.Batches.begin(), list.Batches.end(), [](const WorldBatch& a, const WorldBatch& b) {
