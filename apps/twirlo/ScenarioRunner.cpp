@@ -26,6 +26,7 @@
 #include "game/managers/MConfig.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
+#include "game/managers/configs/DevConfig.h"
 #include "game/managers/configs/LevelsConfig.h"
 
 #include <algorithm>
@@ -194,7 +195,10 @@ void ScenarioRun::Execute()
     _app->Hooks().PollEvents = Engine::RoutePointerInput; // the autoplayer's presses, as a window's would be
     _app->LoadSceneNow(kScene);
 
-    const Configs::LevelsConfig& levels = *StartedManager<AppManagers::MConfig>().Levels();
+    AppManagers::MConfig& config = StartedManager<AppManagers::MConfig>();
+    if (!_script.Tutorial && config.Dev())
+        config.Dev()->SkipTutorial = true; // the config lives in memory: the run changes no file
+    const Configs::LevelsConfig& levels = *config.Levels();
     _surface = StartedManager<Vantor::Modules::Input::MInput>()._inputImage;
     CTwirlo& coil = PlaceLevel(ChosenLevel(levels), levels);
     _coil = &coil;

@@ -49,6 +49,9 @@ struct ScenarioScript
     std::vector<ScriptedInput> Input;  ///< in time order, presses and releases alternating
     StopCondition Until = StopCondition::None;
     bool Autoplay = false; ///< the game's simple player presses where a burst helps (with "input": both)
+    /// The burst tutorial runs as for a player who has not completed it yet; otherwise it is skipped
+    /// (DevConfig::SkipTutorial), so scripted times never meet its freeze.
+    bool Tutorial = false;
 };
 
 /// The longest duration a script may ask for, in seconds of game time (an hour: a typo like 1e9 would

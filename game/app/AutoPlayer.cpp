@@ -14,6 +14,7 @@
 #include "game/app/Events.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/MWorld.h"
+#include "game/ui/UIWGameplay.h"
 
 namespace Twirlo::App {
 
@@ -27,6 +28,16 @@ constexpr float FarSide = 6.0f;         ///< how far beyond a hole its far side 
 constexpr double ClickInterval = 0.5;   ///< real seconds between two menu clicks
 constexpr float ObstacleClear = 0.6f;   ///< past an obstacle's face, the lead end is clear of it
 constexpr float ObstacleMargin = 0.45f; ///< the coil checks for obstacles 0.4 around its lead end
+
+/// Seconds of game time a press the tutorial hint asks for lasts at least (the tutorial wants 0.3).
+constexpr double TutorialHold = 0.35;
+
+bool TutorialHintShown()
+{
+    const auto* ui = Vantor::Core::ManagersCore::Managers::Resolve<Vantor::Core::UI::Manager::UIManager>();
+    const auto* gameplay = ui ? ui->ResolveUIEntity<UI::UIWGameplay>() : nullptr;
+    return gameplay && gameplay->IsTutorRunning();
+}
 
 const CTwirlo* PlayerCoil()
 {
@@ -99,6 +110,17 @@ void AutoPlayer::PlayRound(const CTwirlo& coil)
 {
     const CTwirlo* const c = &coil;
     const glm::vec3 lead = c->LeadEndPos();
+    if (TutorialHintShown())
+    {
+        // The hint asks for a press: give it one, long enough, aimed like a burst would be.
+        if (!_holding)
+        {
+            _safeX = DangerAhead(*c).value_or(lead.x);
+            Press();
+        }
+        if (Engine::Time::Now() - _pressedAt < TutorialHold)
+            return;
+    }
     if (_holding)
     {
         // Landed from the burst, or past the danger with ground below: holding on would burst again.

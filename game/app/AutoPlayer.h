@@ -7,7 +7,9 @@
 //
 // It reads the level as a player sees it: at the top of each lift it follows the fall a plain step would
 // make, with ray casts through the layers the coil uses, and presses when that fall meets an obstacle or no
-// ground. Decisions are made once per frame; nothing is allocated.
+// ground. When the gameplay window shows the tutorial hint, it presses as the hint asks, for at least 0.35 s
+// of game time, and lets go as it would after any burst. Decisions are made once per frame; nothing is
+// allocated.
 #pragma once
 
 #include "engine/core/Handle.h"

@@ -74,6 +74,7 @@ void MGame::AbandonRound()
     if (MWorld* world = _mWorld.Get())
         if (Components::CTwirlo* coil = world->Player.Value().Get())
             coil->StepDisposable.Clear();
+    RoundAbandoned.Fire();
 }
 
 void MGame::BindWin()

@@ -20,6 +20,7 @@
 
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
+#include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "framework/core/managers/Manager.h"
@@ -43,6 +44,9 @@ public:
     Engine::ObservableValue<int> AdditionalRoundReward{0};
     /// The multiplier of the finish step the coil reached in the current round; 0 until it reaches one.
     Engine::ObservableValue<int> FinishMultiplier{0};
+    /// Fired by AbandonRound once the round in progress has been given up (a restart, or leaving to the
+    /// menu), for the round's helpers that hold state of their own (the tutorial's freeze).
+    Engine::EventChannel<> RoundAbandoned;
 
     /// Starts a round (see the header comment). Fails, with nothing armed, when the level cannot be loaded
     /// or the manager has not started.

@@ -59,13 +59,14 @@ void MPause::Pause()
 {
     if (!_canPause.Value())
         return;
+    // A press held into the pause must not burst on after it. It ends before the scale is kept: a release
+    // may change the scale (the tutorial freezes the game again), and the resume must bring that back.
+    if (auto* input = Managers::Resolve<Vantor::Modules::Input::MInput>())
+        input->ReleaseHeldPress();
     _timeScaleBeforePause = Engine::Time::TimeScale();
     Engine::Time::SetTimeScale(0.0f);
     _isPaused = true;
     RefreshCanPause();
-    // A press held into the pause must not burst on after it.
-    if (auto* input = Managers::Resolve<Vantor::Modules::Input::MInput>())
-        input->ReleaseHeldPress();
     if (UI::UIPPause* panel = Panel())
         AsyncTaskExtension::RunParallel(panel->Display());
     else

@@ -355,6 +355,27 @@ TEST(ScenarioCli, TheAutoplayerWinsEveryShippedLevel)
     }
 }
 
+// A new player's first level: left alone the run stands still at the tutorial's freeze; the autoplayer gives
+// the press the hint asks for, like a player, and wins; the completion is saved, so the next run on the same
+// data walks through the zone.
+TEST(ScenarioCli, TheAutoplayerGetsThroughTheTutorialOfTheFirstLevel)
+{
+    const std::string level = R"({"level": 1, "duration": 60, "until": "round-end", "tutorial": true)";
+    TempDir fresh;
+    const auto alone = PlayScenario(fresh, level + "}");
+    ASSERT_EQ(alone.Result.ExitCode, 0) << alone.Result.Output;
+    EXPECT_EQ(alone.Summary.at("reason"), "stalled") << alone.Summary.dump();
+
+    TempDir dir;
+    const auto won = PlayScenario(dir, level + R"(, "autoplay": true})");
+    ASSERT_EQ(won.Result.ExitCode, 0) << won.Result.Output;
+    EXPECT_EQ(won.Summary.at("events").at("win"), 1) << won.Summary.dump();
+    EXPECT_EQ(won.Summary.at("events").at("burst-started"), 1) << "the press the hint asked for bursts";
+    const auto again = PlayScenario(dir, level + "}");
+    ASSERT_EQ(again.Result.ExitCode, 0) << again.Result.Output;
+    EXPECT_EQ(again.Summary.at("reason"), "round-end") << again.Summary.dump();
+}
+
 TEST(ScenarioCli, LeftAloneEveryShippedLevelEndsWithinAMinuteAndAFallIsOneLoss)
 {
     const Json levels = Json::parse(ReadFile(fs::path(TWIRLO_SOURCE_ASSETS_DIR) / "configs/Levels.json"));
