@@ -147,8 +147,20 @@ private:
         std::string text = buffer.str();
         try
         {
-            for (const auto& change : changes)
-                text = SetMember(text, {"fields", change.Field}, change.Value);
+            nlohmann::json document = nlohmann::json::parse(text);
+            const bool absent = std::any_of(changes.begin(), changes.end(), [&document](const auto& change) {
+                return !document.at("fields").contains(change.Field);
+            });
+            if (absent)
+            {
+                // A field the file leaves at its default gets written out: the text is laid out anew.
+                for (const auto& change : changes)
+                    document["fields"][change.Field] = change.Value;
+                text = document.dump(2) + "\n";
+            }
+            else
+                for (const auto& change : changes)
+                    text = SetMember(text, {"fields", change.Field}, change.Value);
             // The edit must leave a document that holds exactly the new values.
             const nlohmann::json check = nlohmann::json::parse(text);
             for (const auto& change : changes)

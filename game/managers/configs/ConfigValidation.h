@@ -8,6 +8,10 @@
 //                            MatchesCoundStartAfter clamped into [0, 2147483647];
 //                            WinsInARowToIncreaseDifficulty and LosesInARowToDecreaseDifficulty each
 //                            clamped into [1, 2147483647].
+//   ColorScheme              empty entries removed from ColoredMaterialsList; a SchemeColors entry appended
+//                            for each listed material without one (named after the material, white);
+//                            entries whose TargetMaterial is not listed removed; only the first entry per
+//                            TargetMaterial kept, in order.
 // Other configs have no rules.
 #pragma once
 
@@ -19,6 +23,7 @@
 
 namespace Twirlo::Configs {
 
+class ColorScheme;
 class DynamicDifficultyConfig;
 class LevelsConfig;
 
@@ -28,7 +33,8 @@ struct ConfigChange
     enum class Rule
     {
         Clamp,
-        Truncate
+        Truncate,
+        Edit ///< a list edited: From says what would be done, To what was done
     };
 
     std::string Field; ///< the registered field name, e.g. "Interval"
@@ -43,6 +49,7 @@ struct ConfigChange
 
 std::vector<ConfigChange> Validate(LevelsConfig& config);
 std::vector<ConfigChange> Validate(DynamicDifficultyConfig& config);
+std::vector<ConfigChange> Validate(ColorScheme& scheme);
 /// The rules of the config's run-time class; no changes for classes without rules.
 std::vector<ConfigChange> Validate(Engine::ConfigAsset& config);
 

@@ -68,6 +68,13 @@ protected:
         std::ofstream(_root / path) << tree.dump(2);
     }
 
+    /// Writes a file of the copied assets (before Start), a level of the test's own for example.
+    void WriteAsset(const std::string& path, const std::string& text)
+    {
+        std::filesystem::create_directories((_root / path).parent_path());
+        std::ofstream(_root / path) << text;
+    }
+
     /// An application over the copied assets that has loaded MainScene; `beforeLoad` runs in between (a
     /// window attached there sets the screen size). Player data stays in memory unless DataDir names a
     /// folder.
