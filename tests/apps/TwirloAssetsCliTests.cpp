@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -176,4 +177,41 @@ TEST(TwirloAssetsCli, RuleChangesAreReportedAndWrittenBackWithFix)
     const auto again = RunTool(assets.Check());
     EXPECT_EQ(again.ExitCode, 0) << again.Output;
     EXPECT_TRUE(Has(again, "no errors, nothing to change")) << again.Output;
+}
+
+TEST(TwirloAssetsCli, TheListsOfAColorSchemeAreReportedAndPutInStepWithFix)
+{
+    TempAssets assets;
+    assets.Write("materials/A.json",
+                 R"({"type": "Engine::Material", "fields": {"Colors": {"_Color": "#FF0000"}}})");
+    assets.Write("materials/B.json",
+                 R"({"type": "Engine::Material", "fields": {"Colors": {"_Color": "#00FF00"}}})");
+    assets.Write("configs/Scheme.json", R"({"type": "Twirlo::Configs::ColorScheme", "fields": {
+  "ColoredMaterialsList": [null, "materials/A.json", "materials/B.json"],
+  "SchemeColors": [{"MaterialName": "A", "TargetMaterial": "materials/A.json", "ShemeColor": "#102030"},
+                   {"MaterialName": "C", "TargetMaterial": null, "ShemeColor": "#405060"},
+                   {"MaterialName": "A again", "TargetMaterial": "materials/A.json", "ShemeColor": "#708090"}]}})");
+
+    const auto report = RunTool(assets.Check());
+    EXPECT_EQ(report.ExitCode, 3) << report.Output;
+    EXPECT_TRUE(
+        Has(report, "configs/Scheme.json: /fields/ColoredMaterialsList: would remove 1 empty entry\n"))
+        << report.Output;
+    EXPECT_TRUE(Has(report,
+                    "configs/Scheme.json: /fields/SchemeColors: would add 1 entry for listed materials; "
+                    "remove 1 entry for unlisted materials; remove 1 repeated entry\n"))
+        << report.Output;
+
+    const auto fix = RunTool(assets.Check("--fix"));
+    EXPECT_EQ(fix.ExitCode, 0) << fix.Output;
+    EXPECT_TRUE(Has(fix, "configs/Scheme.json: /fields/ColoredMaterialsList: removed 1 empty entry"))
+        << fix.Output;
+    const auto fixed = nlohmann::json::parse(assets.Read("configs/Scheme.json"));
+    EXPECT_EQ(fixed.at("fields").at("ColoredMaterialsList"),
+              nlohmann::json::parse(R"([{"asset": "materials/A.json"}, {"asset": "materials/B.json"}])"));
+    EXPECT_EQ(fixed.at("fields").at("SchemeColors"), nlohmann::json::parse(R"([
+        {"MaterialName": "A", "TargetMaterial": {"asset": "materials/A.json"}, "ShemeColor": "#102030"},
+        {"MaterialName": "B", "TargetMaterial": {"asset": "materials/B.json"}, "ShemeColor": "#FFFFFF"}])"));
+    const auto again = RunTool(assets.Check());
+    EXPECT_EQ(again.ExitCode, 0) << again.Output;
 }

@@ -140,8 +140,8 @@ protected:
 
     void Start(bool loadLevelInMenu)
     {
-        Assets.Write("templates/Game.json",
-                     R"({"name": "Game", "children": [)" + GameObjects(loadLevelInMenu) + "]}");
+        Assets.Write("templates/Game.json", R"({"name": "Game", "children": [)" +
+                                                GameObjects(loadLevelInMenu) + ExtraObjects + "]}");
         Engine::ApplicationDef def;
         def.AssetsRoot = Assets.Root();
         def.VirtualClock = true;
@@ -178,6 +178,7 @@ protected:
 
     EngineTest::LogRecorder Logs; // first in, last out: sees the application's shut-down too
     GameAssets Assets;
+    std::string ExtraObjects; ///< more scene objects for Start: ", {...}, {...}"
     std::unique_ptr<Engine::Application> App;
 };
 
