@@ -29,8 +29,8 @@ class Schemes : public GameFlow
 protected:
     /// Starts the flow's services with MColorSchemes on `config` (ColorSchemesConfig fields, or "null" for
     /// no config) and the two picture systems, over schemes of two test materials: ColorScheme1 colours A
-    /// and B, ColorScheme2 only B, ColorScheme3 has no entry. Three pictures: an image with colours for the
-    /// first two schemes, a sprite renderer with a sprite for each, and an object with neither.
+    /// and B, ColorScheme2 only B, ColorScheme3 has no entry. Pictures: an image with colours and a sprite
+    /// renderer with sprites for the first two schemes, and two objects with neither.
     void StartSchemes(const std::string& config)
     {
         Assets.Write("materials/A.json",
@@ -66,9 +66,9 @@ protected:
                     "ColorScheme1": "#112233", "ColorScheme2": "#445566"}}}]},
             {"name": "Spr", "behaviours": [{"type": "Engine::SpriteRenderer"},
                 {"type": "Twirlo::Components::CColorSchemePictureSprite", "fields": {"SchemesSprites": {
-                    "ColorScheme1": "configs/P1.json", "ColorScheme2": "configs/P2.json",
-                    "ColorScheme3": "configs/P3.json"}}}]},
-            {"name": "Plain", "behaviours": [{"type": "Twirlo::Components::CColorSchemePictureColor"}]})";
+                    "ColorScheme1": "configs/P1.json", "ColorScheme2": "configs/P2.json"}}}]},
+            {"name": "Plain", "behaviours": [{"type": "Twirlo::Components::CColorSchemePictureColor"}]},
+            {"name": "PlainSprite", "behaviours": [{"type": "Twirlo::Components::CColorSchemePictureSprite"}]})";
         Start(false);
         Frames(3); // the pictures' entities reach their systems
     }
@@ -195,6 +195,10 @@ TEST_F(Schemes, PicturesFollowTheSchemeAndSayWhatTheyLack)
     ASSERT_NE(Manager(), nullptr);
     EXPECT_TRUE(
         Logs.Contains("[CColorSchemePictureColor]: Plain carries neither a UI image nor a sprite renderer"));
+    EXPECT_TRUE(Logs.Contains(
+        "[CColorSchemePictureSprite]: PlainSprite carries neither a UI image nor a sprite renderer"));
+    ASSERT_NE(Only<Twirlo::Components::CColorSchemePictureSprite>(), nullptr);
+    EXPECT_EQ(Only<Twirlo::Components::CColorSchemePictureSprite>()->GetSceneObject().Name(), "Spr");
     ASSERT_NE(Only<Engine::SpriteRenderer>(), nullptr);
     auto* plain = Only<Twirlo::Components::CColorSchemePictureColor>();
     ASSERT_NE(plain, nullptr);
@@ -211,10 +215,12 @@ TEST_F(Schemes, PicturesFollowTheSchemeAndSayWhatTheyLack)
     const std::size_t errors = Logs.Count(Engine::LogLevel::Error);
     LoadLevel(2);
     EXPECT_EQ(image.Color, glm::vec4(0x44, 0x55, 0x66, 0xFF) / 255.0f) << "no entry: it keeps what it showed";
-    EXPECT_EQ(spriteHeight(), 3);
-    EXPECT_EQ(Logs.Count(Engine::LogLevel::Error), errors + 1);
-    EXPECT_EQ(Logs.Entries.back().Text,
-              "[CSColorSchemePictureColor]: Img doesn't have color entry for 'ColorScheme3' color scheme.");
+    EXPECT_EQ(spriteHeight(), 2);
+    EXPECT_EQ(Logs.Count(Engine::LogLevel::Error), errors + 2);
+    EXPECT_TRUE(Logs.Contains(
+        "[CSColorSchemePictureColor]: Img doesn't have color entry for 'ColorScheme3' color scheme."));
+    EXPECT_TRUE(Logs.Contains(
+        "[CSColorSchemePictureSprite]: Spr doesn't have sprite entry for 'ColorScheme3' color scheme."));
 }
 
 TEST_F(Schemes, WithoutItsConfigTheManagerSaysSoAndNeverRegisters)
