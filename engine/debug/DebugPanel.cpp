@@ -3,7 +3,6 @@
 #include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/debug/EnginePages.h"
-#include "engine/debug/OptionRegistry.h"
 #include "engine/platform/BackendRegistry.h"
 
 namespace Engine {
@@ -37,7 +36,7 @@ DebugPanel* DebugPanel::Start()
                    BackendRegistry::Missing("debug panel", "engine_imgui", "Engine::Imgui::Install()"));
         return nullptr;
     }
-    s.Pages = std::make_unique<EnginePages>(OptionRegistry::Current());
+    s.Pages = std::make_unique<EnginePages>();
     s.Panel = make();
     return s.Panel.get();
 }

@@ -38,8 +38,9 @@ std::span<const float> EnginePages::Samples::Oldest()
     return Ordered;
 }
 
-EnginePages::EnginePages(OptionRegistry& registry) : _registry(registry)
+EnginePages::EnginePages()
 {
+    OptionRegistry& registry = OptionRegistry::Current();
     _log.reserve(LogLineCount);
     _options.push_back(registry.AddPlot(Category, "Frame time", [this] {
         const std::span<const float> values = _frameTimes.Oldest();
@@ -75,8 +76,9 @@ EnginePages::~EnginePages()
     Log::RemoveListener(_logListener);
     DebugLines::RemoveProducer(_linesProducer);
     DebugLines::SetShown(false);
+    // The registry's slot may have gone before this one: Current() is then a fresh, empty one.
     for (const int id : _options)
-        _registry.Remove(id);
+        OptionRegistry::Current().Remove(id);
 }
 
 void EnginePages::SetPaused(bool paused)

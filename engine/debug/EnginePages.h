@@ -26,8 +26,6 @@
 
 namespace Engine {
 
-class OptionRegistry;
-
 class EnginePages
 {
 public:
@@ -35,7 +33,8 @@ public:
     static constexpr int SampleCount = 120;
     static constexpr std::size_t LogLineCount = 60;
 
-    explicit EnginePages(OptionRegistry& registry);
+    /// Registers the pages in OptionRegistry::Current().
+    EnginePages();
     ~EnginePages();
     EnginePages(const EnginePages&) = delete;
     EnginePages& operator=(const EnginePages&) = delete;
@@ -69,7 +68,6 @@ private:
     void OnFrameEnd();
     void AddLogLine(int level, std::string_view text);
 
-    OptionRegistry& _registry;
     std::vector<int> _options;
     SubscriptionBag _ticks;
     int _logListener = 0;

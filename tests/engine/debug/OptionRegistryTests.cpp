@@ -196,10 +196,8 @@ TEST_F(DebugLinesTest, ProducersRunOnlyWhileTheLinesAreShown)
 class EnginePagesTest : public EngineTest::EngineTestBase
 {
 protected:
-    EnginePagesTest() : Pages(Registry) {}
-
-    OptionRegistry& Registry = OptionRegistry::Current();
     EnginePages Pages;
+    OptionRegistry& Registry = OptionRegistry::Current();
 };
 
 TEST_F(EnginePagesTest, PauseHoldsGameTimeAndStepRunsExactlyOnePhysicsStepAtTheKeptScale)
