@@ -38,6 +38,7 @@ DebugPanel* DebugPanel::Start()
     }
     s.Pages = std::make_unique<EnginePages>();
     s.Panel = make();
+    Log::Info("[DebugPanel]: started; F1, the backquote or the corner button shows it");
     return s.Panel.get();
 }
 

@@ -11,7 +11,7 @@
 // it lifts, is the panel's and is taken out of the queue; everything else goes on to the game unchanged. The
 // window backend offers keys and typed text (OfferKey, OfferText): the toggle key (F1 or the backquote) is
 // always the panel's, other keys and text only while one of its fields has keyboard focus. A small button in
-// the top-left corner toggles the panel too, for touch screens.
+// the bottom-left corner toggles the panel too, for touch screens.
 //
 // Drawing: the panel draws at the end of the renderer's frame (engine/render/FrameOverlays.h), reading every
 // field as it draws. Edits and button presses it records then are carried out at the start of the next

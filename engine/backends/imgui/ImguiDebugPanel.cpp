@@ -340,7 +340,8 @@ private:
 
     void DrawToggleButton()
     {
-        ImGui::SetNextWindowPos({4.0f, 4.0f});
+        // Bottom left: the game keeps its own controls in the top corners.
+        ImGui::SetNextWindowPos({4.0f, ImGui::GetIO().DisplaySize.y - 4.0f}, ImGuiCond_Always, {0.0f, 1.0f});
         ImGui::SetNextWindowBgAlpha(0.45f);
         const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
@@ -356,7 +357,7 @@ private:
     {
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         ImGui::SetNextWindowPos({8.0f, 40.0f}, ImGuiCond_FirstUseEver);
-        ImGui::SetNextWindowSize({std::min(display.x - 16.0f, 440.0f), std::min(display.y * 0.6f, 600.0f)},
+        ImGui::SetNextWindowSize({std::min(display.x - 16.0f, 440.0f), std::min(display.y * 0.55f, 520.0f)},
                                  ImGuiCond_FirstUseEver);
         bool open = true;
         if (ImGui::Begin(WindowTitle, &open, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoCollapse))
@@ -509,8 +510,9 @@ private:
         ImGui::TextUnformatted(option.Name.c_str());
         ImGui::SameLine(NameColumn);
         ImGui::TextUnformatted(plot.Caption.c_str());
+        // PlotLines takes its size as it stands (no "to the right edge" for negative widths).
         ImGui::PlotLines("##plot", plot.Values.data(), static_cast<int>(plot.Values.size()), 0, nullptr, 0.0f,
-                         plot.Max > 0 ? plot.Max : FLT_MAX, {-FLT_MIN, 56.0f});
+                         plot.Max > 0 ? plot.Max : FLT_MAX, {ImGui::GetContentRegionAvail().x, 56.0f});
     }
 
     static void DrawLinesOption(const Option& option)
