@@ -146,7 +146,11 @@ protected:
         }
         if (event.Phase == PointerPhase::Move && event.PointerId == PointerInput::MousePointerId)
         {
-            _input.push_back({QueuedInput::Type::MouseMove, at}); // a hovering mouse
+            // A hovering mouse: only where it is last counts, so a run that never draws queues one move.
+            if (!_input.empty() && _input.back().Kind == QueuedInput::Type::MouseMove)
+                _input.back().Position = at;
+            else
+                _input.push_back({QueuedInput::Type::MouseMove, at});
             return over;
         }
         return false;
