@@ -2,6 +2,7 @@
 
 #include "engine/app/Application.h"
 #include "engine/async/Awaitables.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Log.h"
 #include "engine/debug/OptionRegistry.h"
@@ -26,6 +27,22 @@ using Vantor::Core::ManagersCore::Managers;
 namespace {
 
 constexpr double LaunchDelay = 0.1; // seconds between the level load and the round start
+
+/// Whether a level launch of this application is under way (its level loads must not overlap).
+struct LaunchInProgress
+{
+    bool Running = false;
+};
+
+/// Marks a launch as under way for as long as it lives.
+class LaunchScope
+{
+public:
+    LaunchScope() { Engine::ContextState<LaunchInProgress>().Running = true; }
+    ~LaunchScope() { Engine::ContextState<LaunchInProgress>().Running = false; }
+    LaunchScope(const LaunchScope&) = delete;
+    LaunchScope& operator=(const LaunchScope&) = delete;
+};
 
 template <class T>
 T& Resolved(const Engine::Handle<T>& manager, const char* name)
@@ -111,16 +128,28 @@ void DebugOptions::WinRound()
 
 void DebugOptions::LaunchNextLevel()
 {
-    AsyncTaskExtension::RunParallel(LaunchLevelAsync(+1));
+    StartLaunch(+1);
 }
 
 void DebugOptions::LaunchPreviousLevel()
 {
-    AsyncTaskExtension::RunParallel(LaunchLevelAsync(-1));
+    StartLaunch(-1);
+}
+
+void DebugOptions::StartLaunch(int step)
+{
+    // Two launches at once would load two levels over each other: a press during one is ignored.
+    if (Engine::ContextState<LaunchInProgress>().Running)
+    {
+        Engine::Log::Warning("[DebugOptions]: a level launch is under way; the press is ignored");
+        return;
+    }
+    AsyncTaskExtension::RunParallel(LaunchLevelAsync(step));
 }
 
 Engine::AsyncTask<> DebugOptions::LaunchLevelAsync(int step)
 {
+    const LaunchScope launching;
     const Engine::Handle<MData> data = co_await Managers::ResolveAsync<MData>();
     const Engine::Handle<MGame> game = co_await Managers::ResolveAsync<MGame>();
     const Engine::Handle<MWorld> world = co_await Managers::ResolveAsync<MWorld>();
@@ -132,7 +161,8 @@ Engine::AsyncTask<> DebugOptions::LaunchLevelAsync(int step)
     co_await Resolved(world, "MWorld").UnloadLevel();
     co_await Resolved(world, "MWorld").LoadLevel();
     co_await Engine::Delay(LaunchDelay);
-    AsyncTaskExtension::RunParallel(Resolved(game, "MGame").LaunchRound());
+    // Awaited only to keep the launch marked until the round's own level load is done; nobody awaits this.
+    co_await Resolved(game, "MGame").LaunchRound();
 }
 
 bool DebugOptions::FreeBoost() const

@@ -11,7 +11,8 @@
 //   LaunchNextLevel      button   progress + 1, then the level reloaded and, 0.1 s later, a round started on
 //   it;
 //                                 a round in progress is abandoned first (no result, no reward)
-//   LaunchPreviousLevel  button   the same with progress − 1, not below 0
+//   LaunchPreviousLevel  button   the same with progress − 1, not below 0; a press of either while a launch
+//                                 is under way (until its round has been launched) is ignored with a warning
 //   FreeBoost            boolean  DevConfig.FreeBurst of the registered MConfig, for the rest of the run
 //
 // Without a registered MData the money and level fields read 0 and ignore writes; without MConfig FreeBoost
@@ -52,6 +53,8 @@ private:
     DebugOptions() = default;
 
     static Engine::AsyncTask<> ResetDataAsync();
+    /// Starts LaunchLevelAsync(step) unless a launch is under way.
+    static void StartLaunch(int step);
     /// Moves the progress by `step` (not below 0), reloads the level and starts a round on it.
     static Engine::AsyncTask<> LaunchLevelAsync(int step);
 };

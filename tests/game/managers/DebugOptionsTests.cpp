@@ -137,6 +137,25 @@ TEST_F(DebugOptionsFlow, LaunchNextLevelDuringARoundAbandonsItWithoutAResultAndS
     EXPECT_EQ(Finishes, std::vector<bool>{true});
 }
 
+TEST_F(DebugOptionsFlow, APressDuringALaunchIsIgnoredSoOnlyOneLevelLoads)
+{
+    StartWithOptions();
+    Press("LaunchNextLevel");
+    Press("LaunchNextLevel");
+    Frames(FramesOf(0.05)); // during the level load
+    Press("LaunchNextLevel");
+    RunUntilNextStart();
+    Frames(FramesOf(2.0));
+    EXPECT_EQ(Data().Level.Value(), 1);
+    EXPECT_EQ(Starts, 1);
+    EXPECT_EQ(LevelsInScene(), 1u);
+    EXPECT_TRUE(Logs.Contains("a level launch is under way"));
+
+    Press("LaunchNextLevel"); // the first launch is over: this one counts
+    RunUntilNextStart();
+    EXPECT_EQ(Data().Level.Value(), 2);
+}
+
 TEST_F(DebugOptionsFlow, LaunchPreviousLevelStopsAtTheFirstLevelAndReplaysIt)
 {
     struct Case
