@@ -130,9 +130,12 @@ TEST_F(DevPanelScreens, AClickOnWinRoundWinsTheRoundAndMinusFiftyTypedIntoCurren
     Frames(1);
     Click(ItemOf(DevPanel, "CurrentMoney").Center());
     EXPECT_TRUE(DebugPanel::OfferText("-50"));
+    EXPECT_TRUE(DebugPanel::OfferKey({PanelKey::Other})) << "a key typed into a field reached the game";
     Frames(1);
+    EXPECT_EQ(Data().Money.Value(), 120) << "applied before Enter";
     Key(PanelKey::Enter);
     EXPECT_EQ(Data().Money.Value(), 0);
+    EXPECT_FALSE(DebugPanel::OfferKey({PanelKey::Other})) << "Enter ends the edit: keys are the game's again";
 
     TearDown(); // the window, then the application: the store is closed
     App.reset();
