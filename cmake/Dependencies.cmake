@@ -13,6 +13,8 @@ pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+# The developer panel's backend.
+pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 
 if(TWIRLO_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)

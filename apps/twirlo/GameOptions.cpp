@@ -64,6 +64,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
                        "Stop after N frames (1 to " + std::to_string(GameOptions::MaxFrames) + ")")
             ->check(WholeNumberIn(1, GameOptions::MaxFrames));
     framesOption->type_name("N");
+    cli.add_flag("--dev-panel", options.DevPanel,
+                 "Start the developer panel (F1 or ` shows it) even where DevConfig.EnableDevPanel is false");
     cli.add_option("--seed", options.Seed,
                    "Seed of every random draw, 0 to 18446744073709551615 (same seed and input, same game)")
         ->type_name("N")

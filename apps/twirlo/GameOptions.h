@@ -24,6 +24,7 @@ struct GameOptions
     std::optional<std::filesystem::path> Trace;      ///< where the scenario writes its trace (JSON Lines)
     std::optional<std::filesystem::path> Screenshot; ///< save frame Frames as this PNG, then stop
     bool Autoplay = false;                           ///< the game's simple player plays
+    bool DevPanel = false;                           ///< start the developer panel whatever DevConfig says
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
 };
 

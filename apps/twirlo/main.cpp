@@ -4,17 +4,19 @@
 #include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
+#include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
 #include "engine/backends/gl/GlBackend.h"
+#include "engine/backends/imgui/ImguiBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
 #include "engine/backends/mixer/MixerBackend.h"
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
-#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ProjectSettings.h"
+#include "engine/debug/DebugPanel.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/SoundAndHaptics.h"
 #include "engine/platform/Window.h"
@@ -74,6 +76,7 @@ void InstallBackends()
     Engine::Gl::Install();  // the renderer and the off-screen surface
     Engine::Sdl::Install(); // the window and controllers' rumble
     Engine::Mixer::Install();
+    Engine::Imgui::Install(); // the developer panel, made only when a run starts it
 }
 
 } // namespace
@@ -96,6 +99,7 @@ int main(int argc, char** argv)
         // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
         def.VirtualClock = options.Headless || options.Screenshot;
         Engine::Application app(def);
+        Engine::DebugPanel::SetForcedOn(options.DevPanel);
         std::unique_ptr<Engine::Window> window;
         std::optional<SystemSound> sound; // after the window: closed before the window shuts SDL down
         if (options.Headless)

@@ -1,8 +1,9 @@
 // BackendRegistry: the platform backends an executable installed at start-up.
 //
 // The engine library links no third-party engine library. Each backend is a library of its own
-// (engine_sdl, engine_gl, engine_bullet, engine_mixer, engine_sqlite, engine_stb, engine_launcher) with one
-// Install() call; an executable calls the ones it links in main(), before it makes its Application:
+// (engine_sdl, engine_gl, engine_bullet, engine_mixer, engine_sqlite, engine_stb, engine_launcher,
+// engine_imgui) with one Install() call; an executable calls the ones it links in main(), before it makes its
+// Application:
 //
 //     Engine::Bullet::Install();   // physics
 //     Engine::Sqlite::Install();   // the player's store
@@ -24,6 +25,7 @@
 namespace Engine {
 
 class AudioDevice;
+class DebugPanel;
 class FontFace;
 class FrameRenderer;
 class HapticsDevice;
@@ -54,6 +56,8 @@ public:
     using FrameRendererFactory = std::unique_ptr<FrameRenderer> (*)(int samples);
     /// Makes an application's physics world, stepping through `hooks.SimulatePhysics`.
     using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
+    /// Makes the running application's developer panel (engine/debug/DebugPanel.h).
+    using DebugPanelFactory = std::unique_ptr<DebugPanel> (*)();
 
     /// What each backend library installs; nullptr for what is not installed.
     struct Entries
@@ -67,6 +71,7 @@ public:
         HapticsDeviceOpener OpenHapticsDevice = nullptr;  ///< engine_sdl
         StoreOpener OpenPlayerStore = nullptr;            ///< engine_sqlite
         PhysicsWorldFactory MakePhysicsWorld = nullptr;   ///< engine_bullet
+        DebugPanelFactory MakeDebugPanel = nullptr;       ///< engine_imgui
         /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
         URLOpener* SystemURLOpener = nullptr;
     };

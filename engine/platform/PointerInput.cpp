@@ -84,4 +84,9 @@ void PointerInput::Clear() noexcept
     Queue().clear();
 }
 
+void PointerInput::RemoveTaken(const std::function<bool(const RawPointerEvent&)>& take)
+{
+    std::erase_if(Queue(), take);
+}
+
 } // namespace Engine

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <glm/glm.hpp>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     static const std::vector<RawPointerEvent>& Pending() noexcept;
     /// Empties the queue, keeping its capacity.
     static void Clear() noexcept;
+    /// Drops the queued events `take` returns true for, in order, keeping the others in theirs (an overlay
+    /// over the game takes its own events first).
+    static void RemoveTaken(const std::function<bool(const RawPointerEvent&)>& take);
 };
 
 /// Hands the queued pointer events to their consumer, the UI's event system (engine/ui/EventSystem.h), and

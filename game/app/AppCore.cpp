@@ -4,12 +4,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
+#include "engine/debug/DebugPanel.h"
 #include "engine/platform/Platform.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "framework/core/operations/Operations.h"
 #include "framework/ecs/BaseSystem.h"
 #include "framework/ui/UIM.h"
 #include "game/app/AppParameters.h"
+#include "game/app/DevPanel.h"
 #include "game/app/operations/PreloadOperation.h"
 #include "game/managers/MConfig.h"
 #include "game/managers/MWorld.h"
@@ -49,8 +51,8 @@ Engine::AsyncTask<> AppCore::StartUp()
     AppInitialized = true;
 
     const Engine::Handle<MConfig> config = co_await Managers::ResolveAsync<MConfig>();
-    if (config && config->Dev()->EnableDevPanel)
-        LogWarning("DevConfig enables the debug panel, which this build does not have");
+    if (config && (config->Dev()->EnableDevPanel || Engine::DebugPanel::ForcedOn()))
+        StartDevPanel();
 
     co_await UIM::OpenWindow<UI::UIWMain>();
     co_await UIM::FadeOut(MenuFadeOutDuration);

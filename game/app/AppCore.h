@@ -4,8 +4,8 @@
 //
 // On its first frame, one step after the other: SetAppParameters(); the preload operation; every catalogued
 // manager registered (or timed out, 30 s each); every system initialised; with
-// AppParameters::LoadLevelInMenu, the level loaded behind the menu; AppInitialized set; the debug panel if
-// DevConfig::EnableDevPanel asks for it; the main menu opened; the fade cover cleared over 1 s; the fade
+// AppParameters::LoadLevelInMenu, the level loaded behind the menu; AppInitialized set; the developer panel with the
+// game's pages (game/app/DevPanel.h) if DevConfig::EnableDevPanel or --dev-panel asks for it; the main menu opened; the fade cover cleared over 1 s; the fade
 // colour set to opaque black for every later fade. The loading screen (AppLoader) waits for AppInitialized.
 // An error of any step ends the start-up there (reported as unhandled): AppInitialized stays false.
 #pragma once

@@ -61,7 +61,8 @@ TEST(TwirloCli, HelpListsEveryOption)
 {
     const auto r = RunTwirlo("--help");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
-    for (const char* option : {"--help", "--headless", "--frames", "--seed", "--data-dir", "--assets"})
+    for (const char* option :
+         {"--help", "--headless", "--frames", "--seed", "--data-dir", "--assets", "--dev-panel"})
         EXPECT_NE(r.Output.find(option), std::string::npos) << option << "\n" << r.Output;
 }
 
@@ -69,6 +70,24 @@ TEST(TwirloCli, HeadlessRunOfTheShippedAssetsStopsAfterTheGivenFrames)
 {
     const auto r = RunTwirlo("--headless --frames 120 --assets '" TWIRLO_SOURCE_ASSETS_DIR "'");
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+TEST(TwirloCli, DevPanelStartsTheDeveloperPanelWhereTheShippedConfigLeavesItOff)
+{
+    struct Case
+    {
+        const char* Arguments;
+        bool Started;
+    };
+    for (const Case& c : {Case{"", false}, Case{" --dev-panel", true}})
+    {
+        const auto r = RunTwirlo(
+            std::string("--headless --frames 180 --assets '" TWIRLO_SOURCE_ASSETS_DIR "'") + c.Arguments);
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        EXPECT_EQ(r.Output.find("[DebugPanel]: started") != std::string::npos, c.Started)
+            << "arguments:" << c.Arguments << "\n"
+            << r.Output;
+    }
 }
 
 TEST(TwirloCli, BadOptionsAreRefusedWithAMessage)

@@ -7,6 +7,7 @@
 #include "engine/backends/gl/GlShaders.h"
 #include "engine/backends/gl/GlWorldCanvasPass.h"
 #include "engine/render/Camera.h"
+#include "engine/render/FrameOverlays.h"
 #include "engine/render/Overlays.h"
 #include "engine/render/RenderPose.h"
 #include "engine/render/WorldOverlays.h"
@@ -106,7 +107,10 @@ GlRenderer::GlRenderer(int samples)
     ThrowOnGlError("setting up the renderer");
 }
 
-GlRenderer::~GlRenderer() = default;
+GlRenderer::~GlRenderer()
+{
+    FrameOverlays::ReleaseAllGraphics(); // the context is still current here
+}
 
 void GlRenderer::BeginFrame() noexcept
 {
@@ -126,6 +130,7 @@ void GlRenderer::Render(int width, int height)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Camera* camera = Camera::Main();
+    FrameOverlayView overlayView{width, height};
     p.Background.Draw(camera ? camera->BackgroundBottom : DefaultBackgroundBottom,
                       camera ? camera->BackgroundTop : DefaultBackgroundTop);
     if (camera)
@@ -134,6 +139,8 @@ void GlRenderer::Render(int width, int height)
         GlFrameView view = MakeView(*camera, pose, width, height);
         view.StepFraction = p.Poses.StepFraction();
         view.Frame = _frame;
+        overlayView.HasCamera = true;
+        overlayView.ViewProjection = view.ViewProjection;
         p.Meshes.Draw(view, camera->BackgroundTop);
         WorldOverlays::BuildAll(p.WorldList, WorldView::Of(*camera, pose, height));
         p.WorldCanvases.Draw(p.WorldList, view, p.Textures);
@@ -141,6 +148,9 @@ void GlRenderer::Render(int width, int height)
     }
     Overlays::BuildAll(p.OverlayList);
     p.Overlay.Draw(p.OverlayList, width, height, p.Textures, _frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, p.Target.DrawFramebuffer());
+    glViewport(0, 0, width, height);
+    FrameOverlays::DrawAll(overlayView);
     p.Textures.Evict(_frame);
     p.Target.Resolve();
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/debug/DebugPanel.h"
 #include "engine/platform/AppFocus.h"
 #include "engine/platform/BackendRegistry.h"
 #include "engine/platform/Keyboard.h"
@@ -56,6 +57,54 @@ std::optional<Key> GameKey(SDL_Keycode key)
         return Key::Right;
     default:
         return std::nullopt;
+    }
+}
+
+/// The developer panel's name for an SDL key.
+PanelKey PanelKeyOf(SDL_Keycode key)
+{
+    switch (key)
+    {
+    case SDLK_F1:
+    case SDLK_BACKQUOTE:
+        return PanelKey::Toggle;
+    case SDLK_TAB:
+        return PanelKey::Tab;
+    case SDLK_LEFT:
+        return PanelKey::Left;
+    case SDLK_RIGHT:
+        return PanelKey::Right;
+    case SDLK_UP:
+        return PanelKey::Up;
+    case SDLK_DOWN:
+        return PanelKey::Down;
+    case SDLK_HOME:
+        return PanelKey::Home;
+    case SDLK_END:
+        return PanelKey::End;
+    case SDLK_DELETE:
+        return PanelKey::Delete;
+    case SDLK_BACKSPACE:
+        return PanelKey::Backspace;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return PanelKey::Enter;
+    case SDLK_ESCAPE:
+        return PanelKey::Escape;
+    case SDLK_a:
+        return PanelKey::A;
+    case SDLK_c:
+        return PanelKey::C;
+    case SDLK_v:
+        return PanelKey::V;
+    case SDLK_x:
+        return PanelKey::X;
+    case SDLK_y:
+        return PanelKey::Y;
+    case SDLK_z:
+        return PanelKey::Z;
+    default:
+        return PanelKey::Other;
     }
 }
 
@@ -336,6 +385,9 @@ private:
         case SDL_FINGERUP:
             HandleTouch(event.tfinger);
             break;
+        case SDL_TEXTINPUT:
+            DebugPanel::OfferText(event.text.text);
+            break;
         default:
             break;
         }
@@ -344,6 +396,10 @@ private:
     void HandleKey(const SDL_KeyboardEvent& key)
     {
         const bool down = key.type == SDL_KEYDOWN;
+        const bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+        const bool shift = (key.keysym.mod & KMOD_SHIFT) != 0;
+        if (DebugPanel::OfferKey({PanelKeyOf(key.keysym.sym), down, ctrl, shift, key.repeat != 0}))
+            return; // the developer panel's, when one is open and a field has keyboard focus
         switch (key.keysym.sym)
         {
         case SDLK_F11:

@@ -30,19 +30,21 @@ void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil)
     UpdateLinksPosAndDir(coil, end1, end2);
 }
 
-void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil, const glm::vec3& end1, const glm::vec3& end2)
+std::array<glm::vec2, 4> ESTwirloLinksPosAndRot::ControlPoints(const CTwirlo& coil, const glm::vec3& end1,
+                                                               const glm::vec3& end2)
 {
     const glm::vec3 f = coil.Reversed ? end1 : end2;
     const glm::vec3 l = coil.Reversed ? end2 : end1;
     const float h = coil.Height();
     const float d = std::min(2.0f * h, 0.5f * glm::distance(f, l));
-    const glm::vec2 sp(f);
-    const glm::vec2 spControl = glm::vec2(f + d * Normalise(coil.FollowingEndCPDir));
-    const glm::vec2 epControl = glm::vec2(l + d * Normalise(coil.LeadEndCPDir));
-    const glm::vec2 ep(l);
-    auto point = [&](float t) {
-        return glm::vec3(GetCubicBezierPoint(t, sp, spControl, epControl, ep), 0.0f);
-    };
+    return {glm::vec2(f), glm::vec2(f + d * Normalise(coil.FollowingEndCPDir)),
+            glm::vec2(l + d * Normalise(coil.LeadEndCPDir)), glm::vec2(l)};
+}
+
+void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil, const glm::vec3& end1, const glm::vec3& end2)
+{
+    const std::array<glm::vec2, 4> cp = ControlPoints(coil, end1, end2);
+    auto point = [&](float t) { return glm::vec3(GetCubicBezierPoint(t, cp[0], cp[1], cp[2], cp[3]), 0.0f); };
 
     const std::size_t n = coil.ActiveLinks.size();
     for (std::size_t i = 0; i < n; ++i)
@@ -60,6 +62,9 @@ void ESTwirloLinksPosAndRot::UpdateLinksPosAndDir(CTwirlo& coil, const glm::vec3
 
     if (Engine::SceneObject* focus = coil.CameraFocus.Get())
     {
+        const glm::vec3 f = coil.Reversed ? end1 : end2;
+        const glm::vec3 l = coil.Reversed ? end2 : end1;
+        const float h = coil.Height();
         const float w = l.x - f.x;
         float x = l.x;
         if (coil.LeadFinishedStep)

@@ -13,6 +13,7 @@
 
 #include "framework/ecs/OnEntitySystem.h"
 
+#include <array>
 #include <glm/glm.hpp>
 #include <memory>
 #include <unordered_map>
@@ -29,6 +30,10 @@ public:
     /// The cubic Bézier curve in polynomial form; t is not clamped (values outside [0, 1] extrapolate).
     static glm::vec2 GetCubicBezierPoint(float t, const glm::vec2& p0, const glm::vec2& p1,
                                          const glm::vec2& p2, const glm::vec2& p3);
+    /// The four control points of the curve of `coil` with its ends at `end1` and `end2`: the following end,
+    /// its control point, the lead end's control point, the lead end (z 0).
+    static std::array<glm::vec2, 4> ControlPoints(const Components::CTwirlo& coil, const glm::vec3& end1,
+                                                  const glm::vec3& end2);
     /// Places every active link of `coil` and its camera focus from its ends where they are. Allocates
     /// nothing.
     static void UpdateLinksPosAndDir(Components::CTwirlo& coil);

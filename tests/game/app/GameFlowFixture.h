@@ -145,6 +145,7 @@ protected:
         Engine::ApplicationDef def;
         def.AssetsRoot = Assets.Root();
         def.VirtualClock = true;
+        def.DataDir = DataDir;
         App = std::make_unique<Engine::Application>(def);
         App->Assets().Template("templates/Game.json").Instantiate(App->GetWorld());
         ASSERT_TRUE(App->RunUntil(
@@ -179,6 +180,7 @@ protected:
     EngineTest::LogRecorder Logs; // first in, last out: sees the application's shut-down too
     GameAssets Assets;
     std::string ExtraObjects; ///< more scene objects for Start: ", {...}, {...}"
+    std::filesystem::path DataDir; ///< where Start keeps the player's data; empty: in memory
     std::unique_ptr<Engine::Application> App;
 };
 
