@@ -5,6 +5,7 @@
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/backends/bullet/BulletBackend.h"
+#include "engine/backends/curl/CurlBackend.h"
 #include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
 #include "engine/backends/mixer/MixerBackend.h"
@@ -74,6 +75,7 @@ void InstallBackends()
     Engine::Gl::Install();  // the renderer and the off-screen surface
     Engine::Sdl::Install(); // the window and controllers' rumble
     Engine::Mixer::Install();
+    Engine::Curl::Install(); // web requests: the network check, the analytics upload
 }
 
 } // namespace

@@ -34,6 +34,7 @@ TEST(BackendRegistry, NothingIsInstalledInAProgramThatLinksNoBackend)
     EXPECT_EQ(BackendRegistry::Installed().OpenPlayerStore, nullptr);
     EXPECT_EQ(BackendRegistry::Installed().MakePhysicsWorld, nullptr);
     EXPECT_EQ(BackendRegistry::Installed().SystemURLOpener, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().MakeWebTransport, nullptr);
 }
 
 TEST(BackendRegistry, AWindowASurfaceAndPhysicsWithoutTheirBackendFailNamingTheLibraryToLink)
