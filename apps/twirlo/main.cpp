@@ -95,6 +95,7 @@ int main(int argc, char** argv)
         def.AssetsRoot = options.AssetsDir;
         def.DataDir = options.DataDir;
         def.Seed = options.Seed;
+        def.Analytics = Engine::AnalyticsSettings::FromEnvironment();
         // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
         def.VirtualClock = options.Headless || options.Screenshot;
         Engine::Application app(def);

@@ -26,6 +26,7 @@
 
 namespace Engine {
 
+class AnalyticsQueue;
 class AudioDevice;
 class FontFace;
 class FrameRenderer;
@@ -58,6 +59,8 @@ public:
     using FrameRendererFactory = std::unique_ptr<FrameRenderer> (*)(int samples);
     /// Makes an application's physics world, stepping through `hooks.SimulatePhysics`.
     using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
+    /// Opens the durable analytics queue in `file`; throws std::runtime_error naming it.
+    using AnalyticsQueueOpener = std::unique_ptr<AnalyticsQueue> (*)(const std::filesystem::path& file);
     /// Makes a web transport with its own worker thread; callable from any thread.
     using WebTransportFactory = std::shared_ptr<WebTransport> (*)();
 
@@ -74,6 +77,7 @@ public:
         StoreOpener OpenPlayerStore = nullptr;            ///< engine_sqlite
         PhysicsWorldFactory MakePhysicsWorld = nullptr;   ///< engine_bullet
         WebTransportFactory MakeWebTransport = nullptr;   ///< engine_curl
+        AnalyticsQueueOpener OpenAnalyticsQueue = nullptr; ///< engine_sqlite
         /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
         URLOpener* SystemURLOpener = nullptr;
     };

@@ -32,11 +32,13 @@ public:
 
     httplib::Server& Http() { return *_server; }
 
-    /// Binds an ephemeral port on loopback and serves until Stop().
-    void Start()
+    /// Binds an ephemeral port on loopback (or `port`, one an earlier server had) and serves until Stop().
+    void Start(int port = 0)
     {
-        _port = _server->bind_to_any_port("127.0.0.1");
+        _port = port == 0 ? _server->bind_to_any_port("127.0.0.1")
+                          : (_server->bind_to_port("127.0.0.1", port) ? port : -1);
         ASSERT_GT(_port, 0) << "cannot bind a loopback port";
+        _server->set_keep_alive_timeout(1); // a stopping server waits this long for idle clients
         _thread = std::thread([this] { _server->listen_after_bind(); });
         // stop() is lost on a server not running yet: wait until its accept loop has begun.
         while (!_server->is_running())
