@@ -297,7 +297,7 @@ bool AnalyticsClient::Upload(std::unique_lock<std::mutex>& lock)
     _failures = 0;
     _retryAt = {};
     _nextBatchAt = Clock::now() + Seconds(_settings.BatchIntervalSeconds);
-    if (size == 0)
+    if (size == 0 && _inbox.empty()) // events reported meanwhile keep the request to send them
         _sendRequested = false;
     _progress.notify_all();
     return true;
