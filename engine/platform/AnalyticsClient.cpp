@@ -64,7 +64,7 @@ AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<Ana
     _stats.Dropped = _queue->Dropped();
     _nextBatchAt = Clock::now();
     if (!_settings.Endpoint.empty())
-        _notices.push_back("I uploading to " + Printable(_settings.Endpoint));
+        Notice(false, "uploading to " + Printable(_settings.Endpoint));
     _worker = std::thread([this] { Run(); });
 }
 
@@ -166,20 +166,20 @@ bool AnalyticsClient::WaitUntilDelivered(std::chrono::milliseconds timeout)
 
 void AnalyticsClient::PublishNotices()
 {
-    std::vector<std::string> notices;
+    std::vector<PendingNotice> notices;
     {
         std::lock_guard lock(_mutex);
         if (_notices.empty())
             return;
         notices.swap(_notices);
     }
-    for (const std::string& notice : notices) // "I ..." information, "W ..." warning
-        Log::Write(notice[0] == 'W' ? LogLevel::Warning : LogLevel::Info, "[Analytics]: " + notice.substr(2));
+    for (const PendingNotice& notice : notices)
+        Log::Write(notice.Warning ? LogLevel::Warning : LogLevel::Info, "[Analytics]: " + notice.Text);
 }
 
-void AnalyticsClient::Notice(std::string text)
+void AnalyticsClient::Notice(bool warning, std::string text)
 {
-    _notices.push_back(std::move(text));
+    _notices.push_back(PendingNotice{warning, std::move(text)});
 }
 
 void AnalyticsClient::Run()
@@ -234,10 +234,11 @@ void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
     const std::uint64_t droppedEver = _queue->Dropped();
     lock.lock();
     if (!failure.empty())
-        Notice("W the event queue failed (" + failure + "); events are kept in memory from now on");
-    if (dropped > 0)
-        Notice("W the event queue holds at most " + std::to_string(_settings.QueueBound) +
-               " events: dropped the " + std::to_string(dropped) + " oldest");
+        Notice(true, "the event queue failed (" + failure + "); events are kept in memory from now on");
+    if (dropped > 0 && !_dropReported) // once a run: a full queue without a collector drops at every event
+        Notice(true, "the event queue holds at most " + std::to_string(_settings.QueueBound) +
+                         " events: the oldest are dropped (and counted) from now on");
+    _dropReported = _dropReported || dropped > 0;
     _stats.Queued = size + _inbox.size();
     _stats.Dropped = std::max(_stats.Dropped + dropped, droppedEver);
     _progress.notify_all();
@@ -292,7 +293,7 @@ bool AnalyticsClient::Upload(std::unique_lock<std::mutex>& lock)
     _stats.Delivered += batch.size();
     _stats.Queued = size + _inbox.size();
     if (_failing)
-        Notice("I uploads work again");
+        Notice(false, "uploads work again");
     _failing = false;
     _failures = 0;
     _retryAt = {};
@@ -314,8 +315,8 @@ void AnalyticsClient::Fail(const std::string& why)
     std::uniform_real_distribution<double> half(0.5, 1.0);
     _retryAt = Clock::now() + Seconds(delay * half(_jitter));
     if (!_failing)
-        Notice("W uploading to " + Printable(_settings.Endpoint) + " failed (" + why +
-               "); the events stay queued and the upload is retried with back-off");
+        Notice(true, "uploading to " + Printable(_settings.Endpoint) + " failed (" + why +
+                         "); the events stay queued and the upload is retried with back-off");
     _failing = true;
 }
 

@@ -113,7 +113,7 @@ private:
     void StoreInbox(std::unique_lock<std::mutex>& lock);
     bool Upload(std::unique_lock<std::mutex>& lock);
     void Fail(const std::string& why);
-    void Notice(std::string text); // under _mutex
+    void Notice(bool warning, std::string text); // under _mutex
     std::string NextId();
 
     const AnalyticsSettings _settings;
@@ -124,13 +124,19 @@ private:
     std::condition_variable _wake;
     std::condition_variable _progress;
     std::vector<std::string> _inbox; // reported, not yet in the queue
-    std::vector<std::string> _notices;
+    struct PendingNotice
+    {
+        bool Warning = false;
+        std::string Text;
+    };
+    std::vector<PendingNotice> _notices;
     AnalyticsStats _stats;
     bool _enabled = true;
     bool _clearRequested = false;
     bool _sendRequested = false;
     bool _stopping = false;
     bool _failing = false;
+    bool _dropReported = false;
     int _failures = 0; // in a row
     std::chrono::steady_clock::time_point _retryAt{};
     std::chrono::steady_clock::time_point _nextBatchAt{};

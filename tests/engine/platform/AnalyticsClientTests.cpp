@@ -241,11 +241,15 @@ TEST(AnalyticsClient, WithoutAnEndpointNothingIsSentAndTheQueueKeepsTheNewestWit
     AnalyticsSettings settings = Fast("");
     settings.QueueBound = 5;
     {
+        EngineTest::LogRecorder logs;
         auto client = MakeClient(settings, SqliteAnalyticsQueue::Open(file));
         ReportNumbered(*client, 0, 8);
         ASSERT_TRUE(client->WaitUntilDelivered(Patience));
         EXPECT_EQ(client->Stats().Queued, 5u);
         EXPECT_EQ(client->Stats().Dropped, 3u);
+        client->PublishNotices();
+        EXPECT_EQ(logs.Count(LogLevel::Warning), 1u) << "the bound is reported once, not at every drop";
+        EXPECT_TRUE(logs.Contains("holds at most 5 events"));
     }
     // The next run, with a collector: the five newest arrive, and the drops are still counted.
     Collector collector;
