@@ -4,6 +4,7 @@ find_package(glm CONFIG REQUIRED)
 find_package(nlohmann_json CONFIG REQUIRED)
 find_package(CLI11 CONFIG REQUIRED)
 find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(BULLET REQUIRED IMPORTED_TARGET bullet)
 # The window, rendering and sound backends.
@@ -16,6 +17,9 @@ pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 # The developer panel's backend.
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 
+# The analytics collector serves HTTP(S) with it; the web request tests use it as the loopback peer. Its
+# pkg-config flags matter: the library is built with OpenSSL, and the class layout follows the flags.
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 if(TWIRLO_BUILD_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

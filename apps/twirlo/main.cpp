@@ -6,6 +6,7 @@
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
+#include "engine/backends/curl/CurlBackend.h"
 #include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/imgui/ImguiBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
@@ -77,6 +78,7 @@ void InstallBackends()
     Engine::Sdl::Install(); // the window and controllers' rumble
     Engine::Mixer::Install();
     Engine::Imgui::Install(); // the developer panel, made only when a run starts it
+    Engine::Curl::Install();  // web requests: the network check, the analytics upload
 }
 
 } // namespace
@@ -96,6 +98,7 @@ int main(int argc, char** argv)
         def.AssetsRoot = options.AssetsDir;
         def.DataDir = options.DataDir;
         def.Seed = options.Seed;
+        def.Analytics = Engine::AnalyticsSettings::FromEnvironment();
         // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
         def.VirtualClock = options.Headless || options.Screenshot;
         Engine::Application app(def);

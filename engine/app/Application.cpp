@@ -8,6 +8,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AnalyticsClient.h"
+#include "engine/platform/BackendRegistry.h"
 #include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
@@ -29,6 +31,33 @@ std::vector<std::function<void()>>& FirstSceneLoadedHooks()
     static std::vector<std::function<void()>> hooks;
     return hooks;
 }
+} // namespace
+
+namespace {
+
+/// analytics.db in `dataDir`; memory, with an error saying why, when that cannot be.
+std::unique_ptr<AnalyticsQueue> OpenAnalyticsQueue(const std::filesystem::path& dataDir)
+{
+    if (dataDir.empty())
+        return std::make_unique<MemoryAnalyticsQueue>();
+    const auto open = BackendRegistry::Installed().OpenAnalyticsQueue;
+    if (!open)
+    {
+        Log::Error("[Analytics]: " +
+                   BackendRegistry::Missing("analytics queue", "engine_sqlite", "Engine::Sqlite::Install()") +
+                   "; events are kept in memory");
+        return std::make_unique<MemoryAnalyticsQueue>();
+    }
+    try
+    {
+        return open(dataDir / "analytics.db");
+    } catch (const std::exception& e)
+    {
+        Log::Error(std::string("[Analytics]: ") + e.what() + "; events are kept in memory");
+        return std::make_unique<MemoryAnalyticsQueue>();
+    }
+}
+
 } // namespace
 
 void Application::AddFirstSceneLoadedHook(std::function<void()> hook)
@@ -64,6 +93,9 @@ Application::~Application()
     Scheduler::AbandonAll();
     _world.reset();
     _physics.reset();
+    if (_analytics)
+        _analytics->PublishNotices();
+    _analytics.reset(); // stores what was reported, abandons an upload under way
     _store->Flush();
     _store.reset();
     _assets.reset();
@@ -75,6 +107,14 @@ Application::~Application()
     // Last: what the members above released may still have reached into the context.
     _context.reset();
     RestorePreviousContext();
+}
+
+AnalyticsClient& Application::Analytics()
+{
+    if (!_analytics)
+        _analytics = std::make_unique<AnalyticsClient>(_def.Analytics, OpenAnalyticsQueue(_def.DataDir),
+                                                       WebRequest::MakeTransport());
+    return *_analytics;
 }
 
 void Application::RestorePreviousContext() noexcept
@@ -127,6 +167,8 @@ void Application::RunFrame(float unscaledDelta)
     ProcessSceneLoad();
     detail::PromiseBase::FlushDeferredStops();
     detail::PromiseBase::ReportFailedRoutines();
+    if (_analytics)
+        _analytics->PublishNotices();
 }
 
 void Application::RunPhysicsSteps()

@@ -31,6 +31,7 @@
 #include "engine/async/AsyncTask.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/World.h"
+#include "engine/platform/AnalyticsSettings.h"
 #include "engine/platform/KeyValueStore.h"
 #include "engine/reactive/EventChannel.h"
 
@@ -43,6 +44,7 @@
 
 namespace Engine {
 
+class AnalyticsClient;
 class AssetDatabase;
 class PhysicsWorld;
 
@@ -55,6 +57,7 @@ struct ApplicationDef
     float VirtualFrameDelta = 1.0f / 60.0f;
     std::uint64_t Seed = 0x7157A1B0ull; ///< seed of Random
     int MaxPhysicsStepsPerFrame = 8;    ///< owed steps beyond this are dropped
+    AnalyticsSettings Analytics;        ///< where analytics events go (none by default)
 };
 
 /// The services a platform plugs into the loop; each may be left empty (the null backends do).
@@ -86,6 +89,9 @@ public:
     KeyValueStore& Store() noexcept { return *_store; } ///< the player's saved data
     /// The physics world, made on first use; it installs itself as the SimulatePhysics hook.
     PhysicsWorld& GetPhysics();
+    /// The analytics client, made on first use with Def().Analytics: its queue is analytics.db in DataDir
+    /// (memory when DataDir is empty or the file unusable), its worker's notices are logged each frame.
+    AnalyticsClient& Analytics();
 
     // --- running ---
     void RunFrame(float unscaledDelta);     ///< one frame that advances real time by `unscaledDelta`
@@ -133,7 +139,8 @@ private:
     FrameHooks _hooks;
     std::unique_ptr<KeyValueStore> _store; // before the world: outlives every behaviour
     std::unique_ptr<AssetDatabase> _assets;
-    std::unique_ptr<PhysicsWorld> _physics; // before the world: outlives every collider
+    std::unique_ptr<PhysicsWorld> _physics;      // before the world: outlives every collider
+    std::unique_ptr<AnalyticsClient> _analytics; // before the world: outlives every reporter
     std::unique_ptr<World> _world;
     EventChannel<std::string> _sceneLoaded;
     EventChannel<LoadResult> _sceneLoadFinished;

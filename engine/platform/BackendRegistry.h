@@ -2,19 +2,21 @@
 //
 // The engine library links no third-party engine library. Each backend is a library of its own
 // (engine_sdl, engine_gl, engine_bullet, engine_mixer, engine_sqlite, engine_stb, engine_launcher,
-// engine_imgui) with one Install() call; an executable calls the ones it links in main(), before it makes its
-// Application:
+// engine_imgui, engine_curl) with one Install() call; an executable calls the ones it links in main(), before
+// it makes its Application:
 //
 //     Engine::Bullet::Install();   // physics
 //     Engine::Sqlite::Install();   // the player's store
 //     Engine::Stb::Install();      // fonts, PNG screenshots
 //     Engine::Gl::Install();       // the OpenGL renderer, the off-screen surface
 //     Engine::Sdl::Install();      // window, input, controller rumble (draws with the installed renderer)
+//     Engine::Curl::Install();     // web requests
 //
 // The entries are configuration, set once at start, not state: installing again replaces an entry. What is
 // not installed falls back where a fallback is sound (the null sound device, recorded-only haptics and
-// addresses, a memory store, undrawn text: each with a log entry naming the library to link) and fails
-// with an error naming it where there is none (a window, an off-screen surface, a screenshot, physics).
+// addresses, a memory store, undrawn text, web requests refused: each with a log entry naming the library to
+// link) and fails with an error naming it where there is none (a window, an off-screen surface, a screenshot,
+// physics).
 #pragma once
 
 #include <filesystem>
@@ -24,6 +26,7 @@
 
 namespace Engine {
 
+class AnalyticsQueue;
 class AudioDevice;
 class DebugPanel;
 class FontFace;
@@ -32,6 +35,7 @@ class HapticsDevice;
 class KeyValueStore;
 class PhysicsWorld;
 class URLOpener;
+class WebTransport;
 class Window;
 struct FrameHooks;
 struct FramePixels;
@@ -58,20 +62,26 @@ public:
     using PhysicsWorldFactory = std::unique_ptr<PhysicsWorld> (*)(FrameHooks& hooks);
     /// Makes the running application's developer panel (engine/debug/DebugPanel.h).
     using DebugPanelFactory = std::unique_ptr<DebugPanel> (*)();
+    /// Opens the durable analytics queue in `file`; throws std::runtime_error naming it.
+    using AnalyticsQueueOpener = std::unique_ptr<AnalyticsQueue> (*)(const std::filesystem::path& file);
+    /// Makes a web transport with its own worker thread; callable from any thread.
+    using WebTransportFactory = std::shared_ptr<WebTransport> (*)();
 
     /// What each backend library installs; nullptr for what is not installed.
     struct Entries
     {
-        WindowOpener OpenWindow = nullptr;                ///< engine_sdl
-        WindowOpener OpenOffscreenWindow = nullptr;       ///< engine_gl
-        FrameRendererFactory MakeFrameRenderer = nullptr; ///< engine_gl
-        PngWriter WritePng = nullptr;                     ///< engine_stb
-        FontFaceLoader LoadFontFace = nullptr;            ///< engine_stb
-        AudioDeviceOpener OpenAudioDevice = nullptr;      ///< engine_mixer
-        HapticsDeviceOpener OpenHapticsDevice = nullptr;  ///< engine_sdl
-        StoreOpener OpenPlayerStore = nullptr;            ///< engine_sqlite
-        PhysicsWorldFactory MakePhysicsWorld = nullptr;   ///< engine_bullet
-        DebugPanelFactory MakeDebugPanel = nullptr;       ///< engine_imgui
+        WindowOpener OpenWindow = nullptr;                 ///< engine_sdl
+        WindowOpener OpenOffscreenWindow = nullptr;        ///< engine_gl
+        FrameRendererFactory MakeFrameRenderer = nullptr;  ///< engine_gl
+        PngWriter WritePng = nullptr;                      ///< engine_stb
+        FontFaceLoader LoadFontFace = nullptr;             ///< engine_stb
+        AudioDeviceOpener OpenAudioDevice = nullptr;       ///< engine_mixer
+        HapticsDeviceOpener OpenHapticsDevice = nullptr;   ///< engine_sdl
+        StoreOpener OpenPlayerStore = nullptr;             ///< engine_sqlite
+        PhysicsWorldFactory MakePhysicsWorld = nullptr;    ///< engine_bullet
+        DebugPanelFactory MakeDebugPanel = nullptr;        ///< engine_imgui
+        WebTransportFactory MakeWebTransport = nullptr;    ///< engine_curl
+        AnalyticsQueueOpener OpenAnalyticsQueue = nullptr; ///< engine_sqlite
         /// The opener a player's game shows addresses with (engine_launcher); it must outlive every use.
         URLOpener* SystemURLOpener = nullptr;
     };

@@ -39,7 +39,7 @@ PlatformState& State()
 constexpr const char* ProjectFile = "project.json";
 
 /// project.json's application/`key`; empty when the application, the file or the entry is absent.
-std::string ApplicationSetting(const char* key)
+std::string ReadApplicationSetting(const char* key)
 {
     if (!Application::HasCurrent())
         return {};
@@ -131,12 +131,17 @@ void Platform::SetDesktop(bool desktop)
 
 std::string Platform::Identifier()
 {
-    return ApplicationSetting("identifier");
+    return ReadApplicationSetting("identifier");
 }
 
 std::string Platform::StoreAddress()
 {
-    return ApplicationSetting("storeAddress");
+    return ReadApplicationSetting("storeAddress");
+}
+
+std::string Platform::ApplicationSetting(const char* key)
+{
+    return ReadApplicationSetting(key);
 }
 
 std::string Platform::URLProblem(std::string_view url)

@@ -91,6 +91,8 @@ public:
     static std::string Identifier();
     /// project.json's application/storeAddress of the current application; empty when absent.
     static std::string StoreAddress();
+    /// project.json's application/`key` of the current application (a build setting); empty when absent.
+    static std::string ApplicationSetting(const char* key);
 
     /// Why `url` cannot be opened; empty when it can.
     static std::string URLProblem(std::string_view url);

@@ -30,6 +30,7 @@ Engine::AsyncTask<> MData::ManagerInitialization()
     BindIntRP(RoundsPlayed, "RoundsPlayed", 0, false);
     BindIntRP(WinsInARow, "WinsInARow", 0, false);
     BindIntRP(LosesInARow, "LosesInARow", 0, false);
+    BindBoolRP(AnalyticsEnabled, "AnalyticsEnabled", true, false);
     RepairLoadedValue(Level, "Level", MaxLevel);
     RepairLoadedValue(Money, "Money", MaxMoney);
     LevelIndicator = Level.Value();

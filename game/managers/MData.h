@@ -2,8 +2,8 @@
 //
 // Start-up loads every persisted value (or its default) and from then on writes each change to the store at
 // once. Persisted: SoundEnabled, VibrationEnabled (default true), Level, Money, TutorialCompleted,
-// GamesPlayed, RoundsPlayed, WinsInARow, LosesInARow, under their own names. LevelIndicator is not persisted:
-// it starts as the loaded Level.
+// GamesPlayed, RoundsPlayed, WinsInARow, LosesInARow, AnalyticsEnabled (default true), under their own
+// names. LevelIndicator is not persisted: it starts as the loaded Level.
 //
 // A won round's reward is paid when the player confirms the round-end window, but the level has advanced at
 // the win. So that closing the game on that window loses nothing, the win keeps the reward in the store
@@ -36,6 +36,8 @@ public:
     Engine::ObservableValue<int> RoundsPlayed{0};
     Engine::ObservableValue<int> WinsInARow{0};
     Engine::ObservableValue<int> LosesInARow{0};
+    /// The player allows analytics (the settings panel's toggle); off, nothing is reported.
+    Engine::ObservableValue<bool> AnalyticsEnabled{false};
 
     /// Keeps a won round's `reward` in the store until PayReward, or the next start, pays it.
     void KeepUnpaidReward(int reward);

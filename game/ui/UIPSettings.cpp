@@ -33,6 +33,9 @@ Engine::AsyncTask<> UIPSettings::OnCreation()
             .AddTo(_iconDisposables);
     data->VibrationEnabled.Subscribe([this](bool enabled) { PaintIcon(_vibrationIcon, enabled); })
         .AddTo(_iconDisposables);
+    if (_analyticsButton)
+        data->AnalyticsEnabled.Subscribe([this](bool enabled) { PaintIcon(_analyticsIcon, enabled); })
+            .AddTo(_iconDisposables);
 }
 
 void UIPSettings::OnShowBegin()
@@ -58,6 +61,13 @@ void UIPSettings::OnShowEnd()
             .Subscribe([this] {
                 if (AppManagers::MData* data = _data.Get())
                     Toggle(data->VibrationEnabled);
+            })
+            .AddTo(ShowtimeDisposables);
+    if (Engine::Button* analytics = _analyticsButton.Get())
+        analytics->OnClick
+            .Subscribe([this] {
+                if (AppManagers::MData* data = _data.Get())
+                    Toggle(data->AnalyticsEnabled);
             })
             .AddTo(ShowtimeDisposables);
     if (Engine::Button* rate = _rateUsButton.Get())
@@ -86,5 +96,6 @@ void UIPSettings::PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enab
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPSettings, Vantor::Core::UI::UIWindowDependentPanel,
                      ENGINE_FIELD(_settingsButton) ENGINE_FIELD(_openedPart) ENGINE_FIELD(_soundButton)
                          ENGINE_FIELD(_soundIcon) ENGINE_FIELD(_vibrationButton) ENGINE_FIELD(_vibrationIcon)
-                             ENGINE_FIELD(_rateUsButton) ENGINE_FIELD(_enabledIconColor)
-                                 ENGINE_FIELD(_disabledIconColor))
+                             ENGINE_FIELD(_rateUsButton) ENGINE_FIELD(_analyticsButton)
+                                 ENGINE_FIELD(_analyticsIcon) ENGINE_FIELD(_enabledIconColor)
+                                     ENGINE_FIELD(_disabledIconColor))

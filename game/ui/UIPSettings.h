@@ -5,14 +5,15 @@
 //    "fields": {"_settingsButton": {"ref": "gear"}, "_openedPart": {"ref": "menu"},
 //               "_soundButton": {"ref": "sound"}, "_soundIcon": {"ref": "soundIcon"},
 //               "_vibrationButton": {"ref": "vibration"}, "_vibrationIcon": {"ref": "vibrationIcon"},
-//               "_rateUsButton": {"ref": "rate"}, "_enabledIconColor": "#4CD964",
+//               "_rateUsButton": {"ref": "rate"}, "_analyticsButton": {"ref": "analytics"},
+//               "_analyticsIcon": {"ref": "analyticsIcon"}, "_enabledIconColor": "#4CD964",
 //               "_disabledIconColor": "#B0B8C4"}}
 //
-// The toggles flip MData::SoundEnabled and MData::VibrationEnabled (stored at once; the sound and
-// vibration managers obey them) and the icons show the settings in the enabled or disabled colour for the
-// panel's whole life, also while it is hidden. The sound button is optional: without it only vibration and
-// rate-us react. The menu starts folded at every showing; the controls act while the panel is shown,
-// whether the menu is unfolded or not. Rate-us runs ShowRateUsOperation.
+// The toggles flip MData::SoundEnabled, MData::VibrationEnabled and MData::AnalyticsEnabled (stored at
+// once; the sound, vibration and analytics managers obey them) and the icons show the settings in the enabled
+// or disabled colour for the panel's whole life, also while it is hidden. The sound and analytics buttons are
+// optional: without them only the others react. The menu starts folded at every showing; the controls act
+// while the panel is shown, whether the menu is unfolded or not. Rate-us runs ShowRateUsOperation.
 #pragma once
 
 #include "engine/async/AsyncTask.h"
@@ -57,6 +58,8 @@ private:
     Engine::Handle<Engine::Button> _vibrationButton;
     Engine::Handle<Engine::Image> _vibrationIcon;
     Engine::Handle<Engine::Button> _rateUsButton;
+    Engine::Handle<Engine::Button> _analyticsButton;
+    Engine::Handle<Engine::Image> _analyticsIcon;
     glm::vec4 _enabledIconColor{1.0f};
     glm::vec4 _disabledIconColor{1.0f, 1.0f, 1.0f, 0.4f};
     Engine::Handle<AppManagers::MData> _data;

@@ -1,6 +1,7 @@
 // The backends of a headless test program, installed before main(): physics, the player's store, fonts
-// and PNGs, the address launcher. None of them links SDL, OpenGL or ALSA.
+// and PNGs, the address launcher, web requests. None of them links SDL, OpenGL or ALSA.
 #include "engine/backends/bullet/BulletBackend.h"
+#include "engine/backends/curl/CurlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
@@ -14,6 +15,7 @@ const bool installed = [] {
     Engine::Sqlite::Install();
     Engine::Stb::Install();
     Engine::Launcher::Install();
+    Engine::Curl::Install();
     return true;
 }();
 

@@ -1,4 +1,5 @@
-// engine_sqlite: the player's store in a SQLite file (OpenPlayerStore).
+// engine_sqlite: the player's store (OpenPlayerStore) and the analytics queue (OpenAnalyticsQueue), each in a
+// SQLite file of its own.
 #pragma once
 
 namespace Engine::Sqlite {

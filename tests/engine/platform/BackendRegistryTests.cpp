@@ -3,11 +3,13 @@
 #include "engine/app/Application.h"
 #include "engine/audio/AudioDevice.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AnalyticsClient.h"
 #include "engine/platform/BackendRegistry.h"
 #include "engine/platform/Haptics.h"
 #include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/platform/MemoryKeyValueStore.h"
 #include "engine/platform/Platform.h"
+#include "engine/platform/WebRequest.h"
 #include "engine/platform/Window.h"
 #include "engine/ui/DefaultFonts.h"
 #include "engine/ui/FontAtlas.h"
@@ -34,6 +36,7 @@ TEST(BackendRegistry, NothingIsInstalledInAProgramThatLinksNoBackend)
     EXPECT_EQ(BackendRegistry::Installed().OpenPlayerStore, nullptr);
     EXPECT_EQ(BackendRegistry::Installed().MakePhysicsWorld, nullptr);
     EXPECT_EQ(BackendRegistry::Installed().SystemURLOpener, nullptr);
+    EXPECT_EQ(BackendRegistry::Installed().MakeWebTransport, nullptr);
 }
 
 TEST(BackendRegistry, AWindowASurfaceAndPhysicsWithoutTheirBackendFailNamingTheLibraryToLink)
@@ -100,6 +103,28 @@ TEST(BackendRegistry, APlayersGameWithoutALauncherRecordsTheAddressAndSaysWhatTo
     ASSERT_FALSE(Platform::OpenedURLs().empty());
     EXPECT_EQ(Platform::OpenedURLs().back(), (URLOpenRequest{"https://example.com/", false}));
     EXPECT_TRUE(logs.Contains("no address launcher backend is installed: link engine_launcher"));
+}
+
+TEST(BackendRegistry, WebRequestsAreRefusedAndAnalyticsKeptInMemoryNamingWhatToLink)
+{
+    EngineTest::LogRecorder logs;
+    const auto dir = std::filesystem::temp_directory_path() / "twirlo-backend-registry-analytics";
+    ApplicationDef def;
+    def.DataDir = dir;
+    {
+        Application app(def);
+        const WebRequest request = WebRequest::Get("https://example.com/");
+        ASSERT_TRUE(request.IsDone());
+        EXPECT_EQ(request.Response().Error, WebError::Transport);
+        EXPECT_TRUE(logs.Contains("no web request backend is installed: link engine_curl"));
+
+        app.Analytics().ReportEvent("kept", {{"n", 1}});
+        EXPECT_TRUE(logs.Contains("no analytics queue backend is installed: link engine_sqlite"));
+        EXPECT_TRUE(app.Analytics().WaitUntilDelivered(std::chrono::seconds(20)));
+        EXPECT_EQ(app.Analytics().Stats().Queued, 1u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "analytics.db"));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

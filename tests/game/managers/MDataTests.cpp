@@ -80,15 +80,23 @@ TEST_F(MDataTest, AFirstStartHasTheDefaultsAndStoresEveryPersistedValue)
     EXPECT_TRUE(data.SoundEnabled.Value());
     EXPECT_TRUE(data.VibrationEnabled.Value());
     EXPECT_FALSE(data.TutorialCompleted.Value());
+    EXPECT_TRUE(data.AnalyticsEnabled.Value());
     for (const auto* value : {&data.Level, &data.Money, &data.GamesPlayed, &data.LevelIndicator,
                               &data.RoundsPlayed, &data.WinsInARow, &data.LosesInARow})
         EXPECT_EQ(value->Value(), 0);
 
     // Read while the game still runs: every write is in the file already.
     const std::map<std::string, std::pair<int, std::string>> expected = {
-        {"SoundEnabled", {1, "1"}}, {"VibrationEnabled", {1, "1"}},  {"Level", {1, "0"}},
-        {"Money", {1, "0"}},        {"TutorialCompleted", {1, "0"}}, {"GamesPlayed", {1, "0"}},
-        {"RoundsPlayed", {1, "0"}}, {"WinsInARow", {1, "0"}},        {"LosesInARow", {1, "0"}},
+        {"SoundEnabled", {1, "1"}},
+        {"VibrationEnabled", {1, "1"}},
+        {"Level", {1, "0"}},
+        {"Money", {1, "0"}},
+        {"TutorialCompleted", {1, "0"}},
+        {"GamesPlayed", {1, "0"}},
+        {"RoundsPlayed", {1, "0"}},
+        {"WinsInARow", {1, "0"}},
+        {"LosesInARow", {1, "0"}},
+        {"AnalyticsEnabled", {1, "1"}},
     };
     EXPECT_EQ(FileEntries(), expected);
     EXPECT_EQ(Logs.Count(LogLevel::Error) + Logs.Count(LogLevel::Warning), 0u);

@@ -84,6 +84,7 @@ protected:
         def.AssetsRoot = _root;
         def.VirtualClock = true;
         def.DataDir = DataDir;
+        def.Analytics = Analytics;
         App = std::make_unique<Engine::Application>(def);
         if (beforeLoad)
             beforeLoad(*App);
@@ -206,7 +207,8 @@ protected:
 
     std::unique_ptr<Engine::Application> App;
     EngineTest::LogRecorder Logs;
-    std::filesystem::path DataDir; ///< where the player's data is saved; empty: in memory
+    std::filesystem::path DataDir;       ///< where the player's data is saved; empty: in memory
+    Engine::AnalyticsSettings Analytics; ///< where the game's analytics events go; empty: nowhere
 
 private:
     std::filesystem::path _root;

@@ -1,0 +1,323 @@
+#include "engine/platform/AnalyticsClient.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+namespace Engine {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t MaxReplyBytes = 64 * 1024;
+constexpr auto StopCheckInterval = std::chrono::milliseconds(50);
+constexpr auto Idle = std::chrono::hours(1);
+
+Clock::duration Seconds(double seconds)
+{
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+std::int64_t WallClockMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+/// True when `body` is the collector's acknowledgement of a batch of `count` events.
+bool IsAcknowledgement(const std::string& body, std::size_t count)
+{
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object())
+        return false;
+    const auto accepted = reply.find("accepted");
+    return accepted != reply.end() && accepted->is_number_unsigned() && accepted->get<std::size_t>() == count;
+}
+
+} // namespace
+
+AnalyticsSettings AnalyticsSettings::FromEnvironment(AnalyticsSettings defaults)
+{
+    if (const char* endpoint = std::getenv("TWIRLO_ANALYTICS_ENDPOINT"))
+        defaults.Endpoint = endpoint;
+    if (const char* key = std::getenv("TWIRLO_ANALYTICS_KEY"))
+        defaults.Key = key;
+    if (const char* ca = std::getenv("TWIRLO_ANALYTICS_CA_FILE"))
+        defaults.CAFile = ca;
+    return defaults;
+}
+
+AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<AnalyticsQueue> queue,
+                                 std::shared_ptr<WebTransport> transport)
+    : _settings(std::move(settings)), _queue(std::move(queue)), _transport(std::move(transport))
+{
+    std::random_device entropy;
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy()};
+    _ids.seed(seed);
+    _jitter.seed(entropy());
+    _stats.Queued = _queue->Size(); // left from earlier runs
+    _stats.Dropped = _queue->Dropped();
+    _nextBatchAt = Clock::now();
+    if (!_settings.Endpoint.empty())
+        Notice(false, "uploading to " + Printable(_settings.Endpoint));
+    _worker = std::thread([this] { Run(); });
+}
+
+AnalyticsClient::~AnalyticsClient()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_all();
+    _worker.join();
+}
+
+std::string AnalyticsClient::NextId()
+{
+    char text[33];
+    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(_ids()),
+                  static_cast<unsigned long long>(_ids()));
+    return text;
+}
+
+std::string AnalyticsClient::EventJson(const std::string& id, std::string_view name, std::int64_t timeMs,
+                                       const std::vector<AnalyticsParameter>& parameters)
+{
+    nlohmann::ordered_json event;
+    event["id"] = id;
+    event["name"] = name;
+    event["time"] = timeMs;
+    auto& params = event["params"] = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : parameters)
+        std::visit([&, &k = key](const auto& v) { params.push_back({k, v}); }, value.Get());
+    return event.dump();
+}
+
+std::string AnalyticsClient::Printable(const std::string& url)
+{
+    std::string shown = url.substr(0, url.find_first_of("?#"));
+    const auto scheme = shown.find("://");
+    const auto hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const auto at = shown.find('@', hostStart);
+    if (at != std::string::npos && at < shown.find('/', hostStart))
+        shown.erase(hostStart, at + 1 - hostStart);
+    return shown;
+}
+
+void AnalyticsClient::ReportEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters)
+{
+    std::lock_guard lock(_mutex);
+    if (!_enabled)
+        return;
+    _inbox.push_back(EventJson(NextId(), name, WallClockMs(), parameters));
+    ++_stats.Reported;
+    ++_stats.Queued;
+    _wake.notify_one();
+}
+
+void AnalyticsClient::SendBufferedEvents()
+{
+    std::lock_guard lock(_mutex);
+    _sendRequested = true;
+    _wake.notify_one();
+}
+
+void AnalyticsClient::SetEnabled(bool enabled)
+{
+    std::lock_guard lock(_mutex);
+    if (_enabled == enabled)
+        return;
+    _enabled = enabled;
+    if (!enabled)
+    {
+        _inbox.clear();
+        _clearRequested = true;
+        _stats.Queued = 0;
+    }
+    _wake.notify_one();
+}
+
+bool AnalyticsClient::IsEnabled() const noexcept
+{
+    std::lock_guard lock(_mutex);
+    return _enabled;
+}
+
+AnalyticsStats AnalyticsClient::Stats()
+{
+    std::lock_guard lock(_mutex);
+    return _stats;
+}
+
+bool AnalyticsClient::WaitUntilDelivered(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(_mutex);
+    return _progress.wait_for(lock, timeout, [this] {
+        const bool stored = _inbox.empty() && !_clearRequested;
+        return stored && (_stats.Queued == 0 || _settings.Endpoint.empty() || !_enabled);
+    });
+}
+
+void AnalyticsClient::PublishNotices()
+{
+    std::vector<PendingNotice> notices;
+    {
+        std::lock_guard lock(_mutex);
+        if (_notices.empty())
+            return;
+        notices.swap(_notices);
+    }
+    for (const PendingNotice& notice : notices)
+        Log::Write(notice.Warning ? LogLevel::Warning : LogLevel::Info, "[Analytics]: " + notice.Text);
+}
+
+void AnalyticsClient::Notice(bool warning, std::string text)
+{
+    _notices.push_back(PendingNotice{warning, std::move(text)});
+}
+
+void AnalyticsClient::Run()
+{
+    std::unique_lock lock(_mutex);
+    for (;;)
+    {
+        if (!_inbox.empty() || _clearRequested)
+            StoreInbox(lock);
+        if (_stopping)
+            break;
+        const auto now = Clock::now();
+        const bool sendable = _enabled && !_settings.Endpoint.empty() && _stats.Queued > 0;
+        const bool due = _sendRequested || _stats.Queued >= _settings.BatchSize || now >= _nextBatchAt;
+        if (sendable && due && now >= _retryAt)
+        {
+            Upload(lock);
+            continue;
+        }
+        Clock::time_point wakeAt = now + Idle;
+        if (sendable)
+            wakeAt = std::max(_retryAt, due ? now : _nextBatchAt);
+        _progress.notify_all();
+        _wake.wait_until(lock, wakeAt, [&] {
+            return _stopping || !_inbox.empty() || _clearRequested || (_sendRequested && !due);
+        });
+    }
+    _progress.notify_all();
+}
+
+void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::string> events;
+    events.swap(_inbox);
+    const bool clear = std::exchange(_clearRequested, false);
+    lock.unlock();
+    std::size_t dropped = 0;
+    std::string failure;
+    try
+    {
+        if (clear)
+            _queue->Clear();
+        dropped = _queue->Append(events, _settings.QueueBound);
+    } catch (const std::exception& e)
+    {
+        // The file queue is unusable (disk full, file gone): keep going in memory rather than lose events.
+        failure = e.what();
+        _queue = std::make_unique<MemoryAnalyticsQueue>();
+        dropped = _queue->Append(events, _settings.QueueBound);
+    }
+    const std::size_t size = _queue->Size();
+    const std::uint64_t droppedEver = _queue->Dropped();
+    lock.lock();
+    if (!failure.empty())
+        Notice(true, "the event queue failed (" + failure + "); events are kept in memory from now on");
+    if (dropped > 0 && !_dropReported) // once a run: a full queue without a collector drops at every event
+        Notice(true, "the event queue holds at most " + std::to_string(_settings.QueueBound) +
+                         " events: the oldest are dropped (and counted) from now on");
+    _dropReported = _dropReported || dropped > 0;
+    _stats.Queued = size + _inbox.size();
+    _stats.Dropped = std::max(_stats.Dropped + dropped, droppedEver);
+    _progress.notify_all();
+}
+
+bool AnalyticsClient::Upload(std::unique_lock<std::mutex>& lock)
+{
+    lock.unlock();
+    const std::vector<QueuedEvent> batch = _queue->Oldest(_settings.BatchSize);
+    std::string body = R"({"schema":1,"events":[)";
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        body += (i ? "," : "") + batch[i].Json;
+    body += "]}";
+
+    WebRequestDef def;
+    def.URL = _settings.Endpoint;
+    def.Method = WebMethod::Post;
+    def.Body = std::move(body);
+    def.Headers = {{"Content-Type", "application/json"}, {"X-Analytics-Key", _settings.Key}};
+    def.TimeoutSeconds = _settings.RequestTimeoutSeconds;
+    def.MaxResponseBytes = MaxReplyBytes;
+    def.MaxRedirects = 0; // the key goes to the configured collector and nowhere else
+    def.CAFile = _settings.CAFile;
+    WebRequest request = WebRequest::Start(_transport, std::move(def));
+    while (!request.Wait(StopCheckInterval))
+    {
+        lock.lock();
+        const bool stopping = _stopping;
+        lock.unlock();
+        if (stopping)
+        {
+            lock.lock(); // the batch stays queued; the next run sends it again
+            return false;
+        }
+    }
+    const WebResponse& response = request.Response();
+    const bool acknowledged = response.Succeeded() && IsAcknowledgement(response.Body, batch.size());
+    if (acknowledged)
+    {
+        std::vector<std::int64_t> sequences;
+        for (const QueuedEvent& event : batch)
+            sequences.push_back(event.Sequence);
+        _queue->Remove(sequences);
+    }
+    const std::size_t size = _queue->Size();
+    lock.lock();
+    if (!acknowledged)
+    {
+        Fail(response.Succeeded() ? "the reply is not an acknowledgement of the batch" : response.Message);
+        return false;
+    }
+    _stats.Delivered += batch.size();
+    _stats.Queued = size + _inbox.size();
+    if (_failing)
+        Notice(false, "uploads work again");
+    _failing = false;
+    _failures = 0;
+    _retryAt = {};
+    _nextBatchAt = Clock::now() + Seconds(_settings.BatchIntervalSeconds);
+    if (size == 0 && _inbox.empty()) // events reported meanwhile keep the request to send them
+        _sendRequested = false;
+    _progress.notify_all();
+    return true;
+}
+
+void AnalyticsClient::Fail(const std::string& why)
+{
+    ++_failures;
+    ++_stats.FailedUploads;
+    const double exponent = std::min(_failures - 1, 30);
+    const double delay =
+        std::min(_settings.BackoffMaxSeconds, _settings.BackoffBaseSeconds * std::pow(2.0, exponent));
+    // Half the delay fixed, half random: clients that failed together do not retry together.
+    std::uniform_real_distribution<double> half(0.5, 1.0);
+    _retryAt = Clock::now() + Seconds(delay * half(_jitter));
+    if (!_failing)
+        Notice(true, "uploading to " + Printable(_settings.Endpoint) + " failed (" + why +
+                         "); the events stay queued and the upload is retried with back-off");
+    _failing = true;
+}
+
+} // namespace Engine

@@ -1,0 +1,341 @@
+// The analytics client against a loopback collector stand-in: the wire format, at-least-once delivery
+// through failures (nothing listening, HTTP 500, a garbage reply, a slow reply), the bound, the durable
+// queue across restarts, no endpoint, switching off, and the key kept out of every log line.
+#include "engine/app/Application.h"
+#include "engine/backends/sqlite/SqliteAnalyticsQueue.h"
+#include "engine/platform/AnalyticsClient.h"
+#include "tests/support/EngineTestSupport.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <unistd.h>
+
+using namespace Engine;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* Key = "k3y-never-logged-5e1f";
+constexpr auto Patience = 20s;
+
+/// What the stand-in collector does with each batch, in turn; the last one repeats.
+enum class Reply
+{
+    Acknowledge,
+    Status500,
+    Garbage,
+    Slow, // slower than the client's time-out, then acknowledges (too late)
+};
+
+/// A loopback server that records every event it acknowledges, in arrival order.
+class Collector
+{
+public:
+    explicit Collector(std::vector<Reply> replies = {Reply::Acknowledge}) : _replies(std::move(replies))
+    {
+        _server.Http().Post("/batch",
+                            [this](const httplib::Request& q, httplib::Response& r) { Serve(q, r); });
+    }
+    void Start(int port = 0) { _server.Start(port); }
+    void Stop() { _server.Stop(); }
+    std::string URL() const { return _server.URL("/batch"); }
+    int Port() const { return _server.Port(); }
+
+    std::vector<json> Events()
+    {
+        std::lock_guard lock(_mutex);
+        return _events;
+    }
+    int Batches() const { return _batches; }
+    std::string LastKey()
+    {
+        std::lock_guard lock(_mutex);
+        return _lastKey;
+    }
+
+private:
+    void Serve(const httplib::Request& q, httplib::Response& r)
+    {
+        const int n = _batches++;
+        const Reply reply = _replies[std::min<std::size_t>(n, _replies.size() - 1)];
+        const json batch = json::parse(q.body);
+        {
+            std::lock_guard lock(_mutex);
+            _lastKey = q.get_header_value("X-Analytics-Key");
+        }
+        switch (reply)
+        {
+        case Reply::Status500:
+            r.status = 500;
+            return;
+        case Reply::Garbage:
+            r.set_content("<html>oops", "text/html");
+            return;
+        case Reply::Slow:
+            std::this_thread::sleep_for(600ms);
+            break;
+        case Reply::Acknowledge:
+            break;
+        }
+        std::lock_guard lock(_mutex);
+        for (const json& event : batch.at("events"))
+            _events.push_back(event);
+        r.set_content(json{{"accepted", batch.at("events").size()}}.dump(), "application/json");
+    }
+
+    std::vector<Reply> _replies;
+    std::atomic<int> _batches{0};
+    std::mutex _mutex;
+    std::vector<json> _events;
+    std::string _lastKey;
+    EngineTest::LoopbackServer _server;
+};
+
+AnalyticsSettings Fast(std::string endpoint)
+{
+    AnalyticsSettings settings;
+    settings.Endpoint = std::move(endpoint);
+    settings.Key = Key;
+    settings.BackoffBaseSeconds = 0.05;
+    settings.BackoffMaxSeconds = 0.2;
+    settings.RequestTimeoutSeconds = 0.3;
+    return settings;
+}
+
+std::unique_ptr<AnalyticsClient> MakeClient(AnalyticsSettings settings,
+                                            std::unique_ptr<AnalyticsQueue> queue = nullptr)
+{
+    if (!queue)
+        queue = std::make_unique<MemoryAnalyticsQueue>();
+    return std::make_unique<AnalyticsClient>(std::move(settings), std::move(queue),
+                                             WebRequest::MakeTransport());
+}
+
+void ReportNumbered(AnalyticsClient& client, int from, int to)
+{
+    for (int i = from; i < to; ++i)
+    {
+        client.ReportEvent("tick", {{"n", i}});
+        client.SendBufferedEvents();
+    }
+}
+
+/// The distinct "n" parameters received, checking each id came with one event only.
+std::set<int> Received(const std::vector<json>& events)
+{
+    std::set<int> numbers;
+    for (const json& e : events)
+        numbers.insert(e.at("params").at(0).at(1).get<int>());
+    return numbers;
+}
+
+std::set<int> Range(int from, int to)
+{
+    std::set<int> numbers;
+    for (int i = from; i < to; ++i)
+        numbers.insert(i);
+    return numbers;
+}
+
+struct TempDir
+{
+    TempDir()
+    {
+        static int counter = 0;
+        Path = fs::temp_directory_path() /
+               ("twirlo-analytics-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+        fs::remove_all(Path);
+        fs::create_directories(Path);
+    }
+    ~TempDir() { fs::remove_all(Path); }
+    fs::path Path;
+};
+
+TEST(AnalyticsClient, EventsArriveInOrderWithIdsNamesOrderedTypedParametersAndTheKey)
+{
+    Collector collector;
+    collector.Start();
+    auto client = MakeClient(Fast(collector.URL()));
+    client->ReportEvent("level_start",
+                        {{"level_number", 1}, {"level_name", "Level 1"}, {"level_random", false}});
+    client->ReportEvent("level_completed", {{"level", 0}});
+    client->SendBufferedEvents();
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+
+    const auto events = collector.Events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["name"], "level_start");
+    EXPECT_EQ(events[0]["params"],
+              json::parse(R"([["level_number",1],["level_name","Level 1"],["level_random",false]])"));
+    EXPECT_EQ(events[1]["name"], "level_completed");
+    EXPECT_EQ(events[1]["params"], json::parse(R"([["level",0]])"));
+    EXPECT_EQ(events[0]["id"].get<std::string>().size(), 32u);
+    EXPECT_NE(events[0]["id"], events[1]["id"]);
+    EXPECT_GT(events[0]["time"].get<std::int64_t>(), 1'600'000'000'000);
+    EXPECT_EQ(collector.LastKey(), Key);
+    EXPECT_EQ(client->Stats().Delivered, 2u);
+}
+
+TEST(AnalyticsClient, EveryEventArrivesThroughFailingRepliesWithBackOff)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<Reply> Replies;
+    };
+    const Case cases[] = {
+        {"HTTP 500 twice", {Reply::Status500, Reply::Status500, Reply::Acknowledge}},
+        {"a garbage reply", {Reply::Garbage, Reply::Acknowledge}},
+        {"a reply slower than the time-out", {Reply::Slow, Reply::Acknowledge}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Collector collector(c.Replies);
+        collector.Start();
+        auto client = MakeClient(Fast(collector.URL()));
+        ReportNumbered(*client, 0, 5);
+        ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+        EXPECT_EQ(Received(collector.Events()), Range(0, 5));
+        EXPECT_GE(client->Stats().FailedUploads, c.Replies.size() - 1);
+        EXPECT_GT(collector.Batches(), static_cast<int>(c.Replies.size()) - 1) << "each failure is retried";
+    }
+}
+
+TEST(AnalyticsClient, EventsWaitWhileTheCollectorIsDownAndAllArriveOnceItIsUp)
+{
+    Collector first;
+    first.Start();
+    const int port = first.Port();
+    first.Stop(); // nothing listens on the endpoint's port now
+    auto client = MakeClient(Fast(first.URL()));
+    ReportNumbered(*client, 0, 10);
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (client->Stats().FailedUploads < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_GE(client->Stats().FailedUploads, 3u);
+    EXPECT_EQ(client->Stats().Queued, 10u);
+
+    Collector up;
+    up.Start(port);
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+    const auto events = up.Events();
+    EXPECT_EQ(events.size(), 10u) << "once, in order";
+    EXPECT_EQ(Received(events), Range(0, 10));
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i]["params"][0][1], i);
+}
+
+TEST(AnalyticsClient, WithoutAnEndpointNothingIsSentAndTheQueueKeepsTheNewestWithinItsBound)
+{
+    TempDir dir;
+    const fs::path file = dir.Path / SqliteAnalyticsQueue::FileName;
+    AnalyticsSettings settings = Fast("");
+    settings.QueueBound = 5;
+    {
+        EngineTest::LogRecorder logs;
+        auto client = MakeClient(settings, SqliteAnalyticsQueue::Open(file));
+        ReportNumbered(*client, 0, 8);
+        ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+        EXPECT_EQ(client->Stats().Queued, 5u);
+        EXPECT_EQ(client->Stats().Dropped, 3u);
+        client->PublishNotices();
+        EXPECT_EQ(logs.Count(LogLevel::Warning), 1u) << "the bound is reported once, not at every drop";
+        EXPECT_TRUE(logs.Contains("holds at most 5 events"));
+    }
+    // The next run, with a collector: the five newest arrive, and the drops are still counted.
+    Collector collector;
+    collector.Start();
+    settings.Endpoint = collector.URL();
+    auto client = MakeClient(settings, SqliteAnalyticsQueue::Open(file));
+    EXPECT_EQ(client->Stats().Dropped, 3u);
+    client->SendBufferedEvents();
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+    EXPECT_EQ(Received(collector.Events()), Range(3, 8));
+}
+
+TEST(AnalyticsClient, SwitchedOffNothingIsQueuedOrSentAndWhatWaitedIsForgotten)
+{
+    Collector first;
+    first.Start();
+    const int port = first.Port();
+    first.Stop();
+    auto client = MakeClient(Fast(first.URL()));
+    ReportNumbered(*client, 0, 3); // waiting: nothing listens
+    client->SetEnabled(false);
+    ReportNumbered(*client, 3, 6);
+    Collector up;
+    up.Start(port);
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+    std::this_thread::sleep_for(300ms); // longer than the back-off: an upload would have come
+    EXPECT_EQ(up.Batches(), 0);
+    EXPECT_EQ(client->Stats().Queued, 0u);
+
+    client->SetEnabled(true);
+    ReportNumbered(*client, 6, 7);
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+    EXPECT_EQ(Received(up.Events()), Range(6, 7));
+}
+
+TEST(AnalyticsClient, TheKeyAndTheEndpointsSecretsAreInNoLogLine)
+{
+    EngineTest::LogRecorder logs;
+    Collector collector({Reply::Status500, Reply::Garbage, Reply::Acknowledge});
+    collector.Start();
+    ApplicationDef def;
+    def.AssetsRoot = "no-assets-for-this-test";
+    def.Analytics =
+        Fast("http://user:pass-word@127.0.0.1:" + std::to_string(collector.Port()) + "/batch?token=t0k");
+    {
+        Application app(def);
+        ReportNumbered(app.Analytics(), 0, 3);
+        ASSERT_TRUE(app.Analytics().WaitUntilDelivered(Patience));
+        app.RunFrames(1); // the worker's notices are logged on the main thread
+    }
+    EXPECT_EQ(Received(collector.Events()), Range(0, 3));
+    EXPECT_TRUE(logs.Contains("[Analytics]: uploading to http://127.0.0.1:")) << "the failure is reported";
+    EXPECT_TRUE(logs.Contains("retried with back-off"));
+    for (const auto& entry : logs.Entries)
+        for (const char* secret : {Key, "pass-word", "t0k"})
+            EXPECT_EQ(entry.Text.find(secret), std::string::npos) << entry.Text;
+}
+
+TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectory)
+{
+    TempDir dir;
+    ApplicationDef def;
+    def.AssetsRoot = "no-assets-for-this-test";
+    def.DataDir = dir.Path;
+    {
+        Application app(def);
+        app.Analytics().ReportEvent("kept", {{"n", 1}});
+    } // no endpoint: stored on the way out
+    auto queue = SqliteAnalyticsQueue::Open(dir.Path / "analytics.db");
+    const auto kept = queue->Oldest(10);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(json::parse(kept[0].Json)["name"], "kept");
+}
+
+TEST(AnalyticsQueue, AFileThatIsNoDatabaseIsSetAsideForAFreshQueue)
+{
+    TempDir dir;
+    const fs::path file = dir.Path / "analytics.db";
+    std::ofstream(file) << "this is not a database, it only has the name of one";
+    auto queue = SqliteAnalyticsQueue::Open(file);
+    EXPECT_EQ(queue->Append({R"({"id":"a"})"}, 10), 0u);
+    EXPECT_EQ(queue->Size(), 1u);
+    bool setAside = false;
+    for (const auto& entry : fs::directory_iterator(dir.Path))
+        setAside |= entry.path().filename().string().starts_with("analytics.db.damaged-");
+    EXPECT_TRUE(setAside);
+}
+
+} // namespace
