@@ -10,6 +10,8 @@
 #include "game/managers/configs/CoreConfig.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 namespace Twirlo::AppManagers {
 
@@ -69,10 +71,17 @@ void MCamera::ApplyReferenceOrthographicSize()
 
 void MCamera::StartFollow(Engine::Handle<Engine::SceneObject> target)
 {
-    FollowSetUp(target).Forget();
+    FollowSetUp(target, {}).Forget();
 }
 
-Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> target)
+void MCamera::StartFollow(Engine::Handle<Engine::SceneObject> target,
+                          Engine::Handle<Components::CTwirlo> coil)
+{
+    FollowSetUp(target, coil).Forget();
+}
+
+Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> target,
+                                         Engine::Handle<Components::CTwirlo> coil)
 {
     MConfig* config = co_await Managers::ResolveAsync<MConfig>();
     if (!config || !config->Core())
@@ -81,6 +90,7 @@ Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> tar
         co_return;
     }
     EndFollow();
+    KeepInFrame(coil);
     _followedTarget = target;
     _followConfig = config->Core();
     Engine::SceneObject* followed = target.Get();
@@ -117,13 +127,88 @@ void MCamera::FollowStep()
     glm::vec3 followed = target->GetTransform().Position();
     if (FollowFloorY)
         followed.y = std::max(followed.y, *FollowFloorY);
-    const glm::vec3 desired = followed + _followConfig->CameraOffset;
-    cam->SetPosition(
-        Engine::SmoothDamp(cam->Position(), desired, _velocity, SmoothTime, Engine::Time::DeltaTime()));
+    const glm::vec3 desired = KeepKeptInFrame(followed + _followConfig->CameraOffset);
+    // The shake rides on the follow: last frame's offset is taken off before smoothing, this frame's added.
+    const glm::vec3 settled = cam->Position() - _shakeOffset;
+    StepShake();
+    cam->SetPosition(Engine::SmoothDamp(settled, desired, _velocity, SmoothTime, Engine::Time::DeltaTime()) +
+                     _shakeOffset);
+}
+
+void MCamera::KeepInFrame(Engine::Handle<Components::CTwirlo> coil)
+{
+    _keptCoilDisposables.Clear();
+    _keptInFrame = coil;
+    Components::CTwirlo* c = coil.Get();
+    if (!c)
+        return;
+    const auto shake = [this] { Shake(HitShakeStrength, HitShakeDuration); };
+    c->RecoveryStarted.Subscribe(shake).AddTo(_keptCoilDisposables);
+    c->Explode.Subscribe(shake).AddTo(_keptCoilDisposables);
+}
+
+glm::vec3 MCamera::KeepKeptInFrame(glm::vec3 desired) const
+{
+    const Engine::Camera* camera = _mainCamera.Get();
+    const Components::CTwirlo* coil = _keptInFrame.Get();
+    if (!camera || !coil || Engine::Screen::Height() <= 0)
+        return desired;
+    const Engine::Transform* cam = &camera->GetTransform();
+    const float aspect =
+        static_cast<float>(Engine::Screen::Width()) / static_cast<float>(Engine::Screen::Height());
+    const float halfHeight = camera->HalfHeightFor(aspect);
+    const glm::quat rotation = cam->Rotation();
+    const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
+    const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 forward = rotation * glm::vec3(0, 0, -1);
+    const bool perspective = camera->Projection == Engine::CameraProjection::Perspective;
+    for (const glm::vec3& point : {coil->FollowingEndPos(), coil->LeadEndPos()})
+    {
+        if (FollowFloorY && point.y < *FollowFloorY)
+            continue; // a coil falling off the level drops out of view
+        const glm::vec3 toPoint = point - desired;
+        const float depth = perspective ? glm::dot(toPoint, forward) : 1.0f;
+        if (depth <= camera->NearClip)
+            continue;
+        // The visible half-extents at the point's depth; the camera slides in its own plane to reach it.
+        const float limitY = FrameMargin * halfHeight * depth;
+        const float limitX = limitY * aspect;
+        const float x = glm::dot(toPoint, right);
+        const float y = glm::dot(toPoint, up);
+        desired += right * (x - std::clamp(x, -limitX, limitX)) + up * (y - std::clamp(y, -limitY, limitY));
+    }
+    return desired;
+}
+
+void MCamera::Shake(float strength, float duration)
+{
+    if (!(strength > 0.0f) || !(duration > 0.0f))
+        return;
+    _shakeStrength = strength;
+    _shakeDuration = duration;
+    _shakeElapsed = 0.0f;
+}
+
+void MCamera::StepShake()
+{
+    _shakeElapsed += Engine::Time::DeltaTime();
+    if (_shakeElapsed >= _shakeDuration)
+    {
+        _shakeOffset = glm::vec3(0.0f);
+        return;
+    }
+    // A fast wobble on two incommensurate frequencies, fading linearly to nothing.
+    const float fade = 1.0f - _shakeElapsed / _shakeDuration;
+    const float t = _shakeElapsed * 60.0f;
+    _shakeOffset = _shakeStrength * fade * glm::vec3(std::sin(t), std::sin(t * 1.37f + 1.0f), 0.0f);
 }
 
 void MCamera::EndFollow()
 {
+    if (Engine::Transform* cam = CamT())
+        cam->SetPosition(cam->Position() - _shakeOffset);
+    _shakeOffset = glm::vec3(0.0f);
+    _shakeDuration = 0.0f;
     _targetFollowDisposables.Clear();
     _following = false;
 }
