@@ -1,0 +1,246 @@
+// What the player is told while playing, in the real MainScene on the virtual clock: the keys that press a
+// screen's main button, the links and coins on the HUD and the cues of a press, the round's progress, the
+// money counting up when a reward is paid, and why a round was lost.
+#include "engine/platform/Keyboard.h"
+#include "engine/ui/Text.h"
+#include "game/app/Events.h"
+#include "game/managers/MGame.h"
+#include "game/managers/MWorld.h"
+#include "game/ui/UIPRoundProgress.h"
+#include "game/ui/UIPRoundStatus.h"
+#include "tests/game/ui/ScreensFixture.h"
+
+using namespace ScreensTest;
+using Engine::Key;
+using Engine::KeyPress;
+using Engine::Text;
+using Twirlo::Components::CTwirlo;
+using Twirlo::UI::UIPMoneyIndicator;
+using Twirlo::UI::UIPRoundProgress;
+using Twirlo::UI::UIPRoundStatus;
+
+namespace {
+
+class Feedback : public ScreensBase
+{
+protected:
+    CTwirlo& Coil() const { return *Managers::Resolve<Twirlo::AppManagers::MWorld>()->Player.Value().Get(); }
+    Twirlo::AppManagers::MGame& Game() const { return *Managers::Resolve<Twirlo::AppManagers::MGame>(); }
+    UIPRoundStatus& Status() const { return Entity<UIPRoundStatus>(); }
+    const std::string& LinksLabel() const { return Part<Text>(Status(), "LinksPill/Count").GetText(); }
+    const std::string& CoinsLabel() const { return Part<Text>(Status(), "CoinsPill/Count").GetText(); }
+    float LinksBadgeScale() const { return Find(Status(), "LinksPill")->GetTransform().LocalScale().x; }
+    const std::string& MoneyLabel() const
+    {
+        return Part<Text>(Entity<UIPMoneyIndicator>(), "Amount").GetText();
+    }
+
+    /// The object at `path` below `entity`, names separated by '/'.
+    static Engine::SceneObject* Find(const Engine::Behaviour& entity, const std::string& path)
+    {
+        const Engine::SceneObject* part = &entity.GetSceneObject();
+        for (std::size_t begin = 0; part && begin <= path.size();)
+        {
+            const std::size_t end = std::min(path.find('/', begin), path.size());
+            part = FindIn(*part, path.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        return const_cast<Engine::SceneObject*>(part);
+    }
+    template <class T>
+    static T& Part(const Engine::Behaviour& entity, const std::string& path)
+    {
+        Engine::SceneObject* o = Find(entity, path);
+        EXPECT_NE(o, nullptr) << path;
+        return *o->GetBehaviour<T>();
+    }
+
+    /// A finger held down on the middle of the level, well away from every HUD control.
+    void PressLevel() { Engine::EventSystem::PointerDown(Finger, {540, 1300}, Engine::PointerKind::Touch); }
+    void ReleaseLevel() { Engine::EventSystem::PointerUp(Finger, {540, 1300}, Engine::PointerKind::Touch); }
+    /// Runs frames until `seconds` of real time have passed.
+    void RunFor(double seconds)
+    {
+        const double until = Engine::Time::RealTimeSinceStartup() + seconds - 1e-6;
+        while (Engine::Time::RealTimeSinceStartup() < until)
+            Frames(1);
+    }
+
+    static constexpr int Finger = 3;
+};
+
+} // namespace
+
+TEST_F(Feedback, SpaceAndEnterPressThePlayButtonOfTheMenuAndARepeatDoesNot)
+{
+    for (const Key key : {Key::Space, Key::Enter})
+    {
+        SCOPED_TRACE(key == Key::Space ? "space" : "enter");
+        Start();
+        Engine::Keyboard::Press(KeyPress{key, false, true}); // a key held from before: its repeat
+        Frames(30);
+        EXPECT_TRUE(IsCurrent<UIWMain>());
+        Engine::Keyboard::Press(key);
+        ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWGameplay>() && !FadeBlocks(); }, 10.0));
+        // Space was a key only on the menu; in the round it is the burst press again.
+        EXPECT_TRUE(Engine::Keyboard::SpaceBarPointer());
+        App.reset();
+    }
+}
+
+TEST_F(Feedback, EnterAndSpaceConfirmTheRoundEndOnceAndPayTheWin)
+{
+    for (const Key key : {Key::Enter, Key::Space})
+    {
+        SCOPED_TRACE(key == Key::Space ? "space" : "enter");
+        Start();
+        const int before = Data().Money.Value();
+        Entity<UIWRoundEnd>().Open(true, 12).Forget();
+        ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
+        EXPECT_FALSE(Engine::Keyboard::SpaceBarPointer()) << "a held space bar must not press the window";
+        Engine::Keyboard::Press(key);
+        Engine::Keyboard::Press(key);
+        ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWMain>(); }, 5.0));
+        EXPECT_EQ(Data().Money.Value(), before + 12);
+        App.reset();
+    }
+}
+
+TEST_F(Feedback, TheLinkCountFollowsPickupsAndSpendingWithAPop)
+{
+    Start();
+    LaunchRound();
+    EXPECT_EQ(LinksLabel(), std::to_string(Coil().ConsumableLinks.size()));
+    const std::size_t start = Coil().ConsumableLinks.size();
+    for (int i = 0; i < 3; ++i)
+        Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Blue);
+    Frames(1);
+    EXPECT_EQ(LinksLabel(), std::to_string(start + 3));
+    EXPECT_GT(LinksBadgeScale(), 1.1f) << "a gain pops the badge";
+    RunFor(UIPRoundStatus::PopDuration);
+    EXPECT_FLOAT_EQ(LinksBadgeScale(), 1.0f) << "and it settles";
+
+    Coil().RemoveConsumableLink.Fire();
+    Frames(1);
+    EXPECT_EQ(LinksLabel(), std::to_string(start + 2));
+    EXPECT_GT(LinksBadgeScale(), 1.1f) << "spending pops it too";
+}
+
+TEST_F(Feedback, APressWithoutLinksShowsTheEmptyCueAndABurstTheBurstCue)
+{
+    Start();
+    LaunchRound();
+    while (!Coil().ConsumableLinks.empty())
+        Coil().RemoveConsumableLink.Fire();
+    PressLevel();
+    Frames(1);
+    EXPECT_EQ(Status().ShownCue(), UIPRoundStatus::Cue::NoLinks);
+    EXPECT_TRUE(Find(Status(), "Cue")->GetBehaviour<Engine::CanvasGroup>()->Alpha() > 0.9f);
+    ReleaseLevel();
+    RunFor(UIPRoundStatus::CueDuration + 0.05);
+    EXPECT_EQ(Status().ShownCue(), UIPRoundStatus::Cue::None);
+    EXPECT_FLOAT_EQ(Find(Status(), "Cue")->GetBehaviour<Engine::CanvasGroup>()->Alpha(), 0.0f);
+
+    for (int i = 0; i < 5; ++i)
+        Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Green);
+    int bursts = 0;
+    Engine::SubscriptionBag bag;
+    Coil().BurstStarted.Subscribe([&bursts] { ++bursts; }).AddTo(bag);
+    PressLevel();
+    ASSERT_TRUE(RunUntil([&bursts] { return bursts > 0; }, 5.0)) << "the held press never burst";
+    EXPECT_EQ(Status().ShownCue(), UIPRoundStatus::Cue::Burst);
+    ReleaseLevel();
+}
+
+TEST_F(Feedback, TheCoinsOfTheRoundShowAsTheyArePickedUp)
+{
+    Start();
+    LaunchRound();
+    const int coins = Game().AdditionalRoundReward.Value(); // the walk may have picked one up already
+    EXPECT_EQ(CoinsLabel(), "+" + std::to_string(coins));
+    RunFor(UIPRoundStatus::PopDuration);
+    Game().AdditionalRoundReward = coins + 4; // as a coin pickup raises it
+    Frames(1);
+    EXPECT_EQ(CoinsLabel(), "+" + std::to_string(coins + 4));
+    EXPECT_GT(Find(Status(), "CoinsPill")->GetTransform().LocalScale().x, 1.1f);
+}
+
+TEST_F(Feedback, TheProgressBarFollowsTheCoilFromItsStartToTheFinish)
+{
+    Start();
+    LaunchRound();
+    const UIPRoundProgress& progress = Entity<UIPRoundProgress>();
+    EXPECT_TRUE(progress.GetSceneObject().ActiveInHierarchy()) << "shown during play";
+    // Measured from where the coil stood when the window opened; it has walked a little since.
+    EXPECT_LT(progress.Progress(), 0.3f);
+    EXPECT_EQ(Part<Text>(progress, "Text").GetText(),
+              std::to_string(static_cast<int>(progress.Progress() * 100.0f)) + "%");
+    // The first level is walked to its finish without a press.
+    ASSERT_TRUE(RunUntil([&progress] { return progress.Progress() >= 0.5f; }, 30.0));
+    const float halfway = progress.Progress();
+    ASSERT_TRUE(RunUntil([this] { return Game().FinishMultiplier.Value() > 0; }, 30.0));
+    Frames(60);
+    EXPECT_GT(progress.Progress(), halfway);
+    EXPECT_FLOAT_EQ(progress.Progress(), 1.0f);
+    EXPECT_EQ(Part<Text>(progress, "Text").GetText(), "100%");
+}
+
+TEST_F(Feedback, APaidRewardCountsUpBesideTheBalanceToThePaidValue)
+{
+    Start();
+    EXPECT_EQ(Entity<UIPMoneyIndicator>().ShownGain(), 0) << "the first value of a showing is no rise";
+    Data().Money = 100;
+    RunFor(2.0); // that rise has counted and faded
+    Entity<UIWRoundEnd>().Open(true, 60).Forget();
+    ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
+    Data().Money = 100; // as it stood before the round: the tag counts the payment alone
+    Engine::Keyboard::Press(Key::Enter);
+    Frames(1);
+    EXPECT_EQ(MoneyLabel(), "160") << "the balance itself shows the payment at once";
+    const UIPMoneyIndicator& money = Entity<UIPMoneyIndicator>();
+    EXPECT_GT(money.ShownGain(), 0) << "the count moves in the frame of the payment";
+    EXPECT_LT(money.ShownGain(), 60) << "and counts up, not jumps";
+    long long last = money.ShownGain();
+    for (int i = 0; i < 40; ++i)
+    {
+        Frames(1);
+        EXPECT_GE(money.ShownGain(), last);
+        last = money.ShownGain();
+    }
+    EXPECT_EQ(money.ShownGain(), 60) << "it reaches the paid value";
+    EXPECT_EQ(Part<Text>(money, "GainText").GetText(), "+60");
+    RunFor(UIPMoneyIndicator::GainFadeDuration + 0.05);
+    EXPECT_FLOAT_EQ(Find(money, "Gain")->GetBehaviour<Engine::CanvasGroup>()->Alpha(), 0.0f);
+}
+
+TEST_F(Feedback, TheLossSaysWhyTheRoundWasLostAndShowsTheFigureAsNotEarned)
+{
+    struct Case
+    {
+        const char* Name;
+        bool FallOff; // the second level's gap takes a walking coil off the level
+        const char* Reason;
+    };
+    for (const Case c :
+         {Case{"fell", true, "Fell off the level!"}, Case{"exploded", false, "Hit with no links left!"}})
+    {
+        SCOPED_TRACE(c.Name);
+        Start();
+        Data().Level = c.FallOff ? 1 : 0;
+        LaunchRound();
+        if (!c.FallOff)
+            Coil().Explode.Fire();
+        ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 30.0)) << "the round never ended";
+        const UIWRoundEnd& window = Entity<UIWRoundEnd>();
+        ASSERT_FALSE(window.Victory());
+        EXPECT_EQ(Part<Text>(window, "Lose/Message").GetText(), c.Reason);
+        EXPECT_EQ(Part<Text>(window, "RewardCaption").GetText(), "NOT EARNED");
+        App.reset();
+    }
+    // A win shows the figure as earned.
+    Start();
+    LaunchRound();
+    Twirlo::Events::WinConditionReached.Fire();
+    ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
+    EXPECT_EQ(Part<Text>(Entity<UIWRoundEnd>(), "RewardCaption").GetText(), "REWARD");
+}
