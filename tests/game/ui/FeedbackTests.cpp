@@ -2,10 +2,12 @@
 // screen's main button, the links and coins on the HUD and the cues of a press, the round's progress, the
 // money counting up when a reward is paid, and why a round was lost.
 #include "engine/platform/Keyboard.h"
+#include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
 #include "game/app/Events.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
+#include "game/ui/UIElementToggleIcon.h"
 #include "game/ui/UIPRoundProgress.h"
 #include "game/ui/UIPRoundStatus.h"
 #include "tests/game/ui/ScreensFixture.h"
@@ -20,6 +22,11 @@ using Twirlo::UI::UIPRoundProgress;
 using Twirlo::UI::UIPRoundStatus;
 
 namespace {
+
+struct ScreenSize
+{
+    int Width, Height;
+};
 
 class Feedback : public ScreensBase
 {
@@ -243,4 +250,113 @@ TEST_F(Feedback, TheLossSaysWhyTheRoundWasLostAndShowsTheFigureAsNotEarned)
     Twirlo::Events::WinConditionReached.Fire();
     ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 5.0));
     EXPECT_EQ(Part<Text>(Entity<UIWRoundEnd>(), "RewardCaption").GetText(), "REWARD");
+}
+
+// ---------------------------------------------------------------------------------------------- settings
+
+namespace {
+
+class Settings : public Feedback
+{
+protected:
+    Twirlo::UI::UIPSettings& Panel() const { return Entity<Twirlo::UI::UIPSettings>(); }
+    bool MenuShown() const { return Find(Panel(), "Menu")->ActiveInHierarchy(); }
+    const Twirlo::UI::UIElementToggleIcon& Icon(const std::string& name) const
+    {
+        return *Find(Panel(), name)->GetBehaviour<Twirlo::UI::UIElementToggleIcon>();
+    }
+};
+
+} // namespace
+
+TEST_F(Settings, ATapOutsideTheUnfoldedMenuFoldsItAndATapOnItDoesNot)
+{
+    Start();
+    Tap(Panel(), "SettingsButton");
+    ASSERT_TRUE(MenuShown());
+    // On the menu's own face, between its buttons: it stays.
+    const Engine::Rect2D menu = Find(Panel(), "Menu")->GetBehaviour<Engine::RectTransform>()->ScreenRect();
+    const glm::vec2 onFace{menu.Min.x + 8.0f, menu.Center().y};
+    Engine::EventSystem::PointerDown(Finger, onFace, Engine::PointerKind::Touch);
+    Frames(1);
+    Engine::EventSystem::PointerUp(Finger, onFace, Engine::PointerKind::Touch);
+    Frames(1);
+    EXPECT_TRUE(MenuShown());
+    EXPECT_TRUE(Panel().IsOpened());
+    // On the level behind the menu: it folds.
+    const glm::vec2 outside{540, 1500};
+    Engine::EventSystem::PointerDown(Finger, outside, Engine::PointerKind::Touch);
+    Frames(1);
+    Engine::EventSystem::PointerUp(Finger, outside, Engine::PointerKind::Touch);
+    Frames(1);
+    EXPECT_FALSE(MenuShown());
+    EXPECT_FALSE(Panel().IsOpened());
+    Tap(Panel(), "SettingsButton");
+    EXPECT_TRUE(MenuShown()) << "the button unfolds it again";
+}
+
+TEST_F(Settings, EachIconIsCrossedExactlyWhileItsSettingIsOff)
+{
+    Start();
+    Tap(Panel(), "SettingsButton");
+    struct Case
+    {
+        const char* Button;
+        const char* Icon;
+        Engine::ObservableValue<bool> MData::*Setting;
+    };
+    for (const Case c : {Case{"Sound", "SoundIcon", &MData::SoundEnabled},
+                         Case{"Vibration", "VibrationIcon", &MData::VibrationEnabled}})
+    {
+        SCOPED_TRACE(c.Button);
+        EXPECT_FALSE(Icon(c.Icon).Crossed());
+        Tap(Panel(), c.Button);
+        EXPECT_FALSE((Data().*c.Setting).Value());
+        EXPECT_TRUE(Icon(c.Icon).Crossed());
+        Tap(Panel(), c.Button);
+        EXPECT_FALSE(Icon(c.Icon).Crossed());
+    }
+    // The crossed look differs from the plain one where the slash runs.
+    using Shape = Twirlo::UI::UIElementToggleIcon::IconShape;
+    for (const Shape shape : {Shape::Speaker, Shape::Vibration})
+    {
+        EXPECT_TRUE(Twirlo::UI::UIElementToggleIcon::Covers(shape, true, 0.5f, 0.5f));
+        EXPECT_FALSE(Twirlo::UI::UIElementToggleIcon::Covers(shape, true, 0.62f, 0.52f))
+            << "a clear margin along the slash";
+    }
+}
+
+TEST_F(Settings, ARateUsThatCannotOpenTheStoreSaysSoForAMoment)
+{
+    PatchTemplate("project.json",
+                  [](nlohmann::json& project) { project["application"].erase("storeAddress"); });
+    Start();
+    Engine::Platform::ClearOpenedURLs();
+    Tap(Panel(), "SettingsButton");
+    EXPECT_FALSE(Find(Panel(), "RateUsFailed")->ActiveInHierarchy());
+    Tap(Panel(), "RateUs");
+    EXPECT_TRUE(Engine::Platform::OpenedURLs().empty());
+    EXPECT_TRUE(Find(Panel(), "RateUsFailed")->ActiveInHierarchy());
+    RunFor(Twirlo::UI::UIPSettings::RateUsMessageSeconds + 0.05);
+    EXPECT_FALSE(Find(Panel(), "RateUsFailed")->ActiveInHierarchy());
+}
+
+TEST_F(Settings, TheUnfoldedMenuKeepsClearOfTheLevelLabelOnEveryShape)
+{
+    for (const ScreenSize size : {ScreenSize{1080, 1920}, ScreenSize{540, 960}, ScreenSize{360, 1000},
+                                  ScreenSize{1280, 720}, ScreenSize{1080, 2400}})
+    {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        Start(size.Width, size.Height);
+        Tap(Panel(), "SettingsButton");
+        const Engine::Rect2D menu =
+            Find(Panel(), "Menu")->GetBehaviour<Engine::RectTransform>()->ScreenRect();
+        const Engine::Rect2D label = Find(Entity<Twirlo::UI::UIPLevelIndicator>(), "Pill")
+                                         ->GetBehaviour<Engine::RectTransform>()
+                                         ->ScreenRect();
+        EXPECT_TRUE(menu.Max().y <= label.Min.y || label.Max().y <= menu.Min.y ||
+                    menu.Max().x <= label.Min.x || label.Max().x <= menu.Min.x)
+            << "menu " << menu.Min.x << "," << menu.Min.y << " label " << label.Min.x << "," << label.Min.y;
+        App.reset();
+    }
 }
