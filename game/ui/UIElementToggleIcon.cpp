@@ -46,9 +46,9 @@ bool Speaker(float x, float y)
 
 bool Phone(float x, float y)
 {
-    const bool frame = InBox(x, y, 0.34f, 0.14f, 0.66f, 0.86f) && !InBox(x, y, 0.40f, 0.24f, 0.60f, 0.76f);
-    const bool marks = InBox(x, y, 0.20f, 0.36f, 0.26f, 0.64f) || InBox(x, y, 0.74f, 0.36f, 0.80f, 0.64f) ||
-                       InBox(x, y, 0.08f, 0.42f, 0.13f, 0.58f) || InBox(x, y, 0.87f, 0.42f, 0.92f, 0.58f);
+    const bool frame = InBox(x, y, 0.30f, 0.12f, 0.70f, 0.88f) && !InBox(x, y, 0.42f, 0.26f, 0.58f, 0.74f);
+    const bool marks = InBox(x, y, 0.17f, 0.36f, 0.23f, 0.64f) || InBox(x, y, 0.77f, 0.36f, 0.83f, 0.64f) ||
+                       InBox(x, y, 0.05f, 0.42f, 0.10f, 0.58f) || InBox(x, y, 0.90f, 0.42f, 0.95f, 0.58f);
     return frame || marks;
 }
 
