@@ -5,12 +5,14 @@
 #include "engine/platform/Platform.h"
 #include "engine/ui/Text.h"
 #include "game/app/Events.h"
+#include "game/managers/MCamera.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
 #include "game/ui/UIElementToggleIcon.h"
 #include "game/ui/UIPRoundProgress.h"
 #include "game/ui/UIPRoundStatus.h"
 #include "tests/game/ui/ScreensFixture.h"
+#include "tests/support/AllocationCounter.h"
 
 using namespace ScreensTest;
 using Engine::Key;
@@ -359,4 +361,44 @@ TEST_F(Settings, TheUnfoldedMenuKeepsClearOfTheLevelLabelOnEveryShape)
             << "menu " << menu.Min.x << "," << menu.Min.y << " label " << label.Min.x << "," << label.Min.y;
         App.reset();
     }
+}
+
+TEST_F(Feedback, AHitShakesTheCameraBrieflyAndItSettlesBackOnTheFollow)
+{
+    Start();
+    LaunchRound();
+    auto* camera = Managers::Resolve<Twirlo::AppManagers::MCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->ShakeOffset(), glm::vec3(0.0f));
+    Coil().RecoveryStarted.Fire(); // as a paid collision reports it
+    Frames(2);
+    const float strength = glm::length(camera->ShakeOffset());
+    EXPECT_GT(strength, 0.0f);
+    EXPECT_LE(strength, Twirlo::AppManagers::MCamera::HitShakeStrength * 1.5f);
+    RunFor(Twirlo::AppManagers::MCamera::HitShakeDuration + 0.05);
+    EXPECT_EQ(camera->ShakeOffset(), glm::vec3(0.0f)) << "the shake is over";
+}
+
+TEST_F(Feedback, TheHudAnimationsAllocateNothingFrameByFrame)
+{
+    Start();
+    LaunchRound();
+    Engine::Time::SetTimeScale(0.0f); // the coil holds still; the HUD runs on real time
+    Frames(30);
+    constexpr int Sampled = 12; // within every animation's length
+    const std::uint64_t idleStart = EngineTest::AllocationCount();
+    Frames(Sampled);
+    const std::uint64_t idle = EngineTest::AllocationCount() - idleStart;
+
+    // A gain, a cue, a coin and a paid reward: their labels change now, their animations run on.
+    Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Blue);
+    Game().AdditionalRoundReward = Game().AdditionalRoundReward.Value() + 5;
+    Data().Money = Data().Money.Value() + 50;
+    Frames(2);
+    const std::uint64_t start = EngineTest::AllocationCount();
+    Frames(Sampled);
+    const std::uint64_t animating = EngineTest::AllocationCount() - start;
+    EXPECT_GT(LinksBadgeScale(), 1.0f) << "the pop was running";
+    EXPECT_EQ(animating, idle);
+    Engine::Time::SetTimeScale(1.0f);
 }
