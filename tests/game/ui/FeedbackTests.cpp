@@ -1,13 +1,18 @@
 // What the player is told while playing, in the real MainScene on the virtual clock: the keys that press a
 // screen's main button, the links and coins on the HUD and the cues of a press, the round's progress, the
 // money counting up when a reward is paid, and why a round was lost.
+#include "engine/physics/Collider.h"
+#include "engine/physics/LayerMask.h"
 #include "engine/platform/Keyboard.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/app/Events.h"
 #include "game/managers/MCamera.h"
+#include "game/managers/MConfig.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
+#include "game/managers/configs/LevelsConfig.h"
 #include "game/ui/UIElementToggleIcon.h"
 #include "game/ui/UIPRoundProgress.h"
 #include "game/ui/UIPRoundStatus.h"
@@ -401,4 +406,37 @@ TEST_F(Feedback, TheHudAnimationsAllocateNothingFrameByFrame)
     EXPECT_GT(LinksBadgeScale(), 1.0f) << "the pop was running";
     EXPECT_EQ(animating, idle);
     Engine::Time::SetTimeScale(1.0f);
+}
+
+TEST_F(Feedback, EveryObstacleOfEveryLevelCollidesWithTheBoxItDraws)
+{
+    Start();
+    auto* world = Managers::Resolve<Twirlo::AppManagers::MWorld>();
+    auto* config = Managers::Resolve<Twirlo::AppManagers::MConfig>();
+    ASSERT_TRUE(world && config && config->Levels());
+    const int levels = static_cast<int>(config->Levels()->Levels.size());
+    int obstacles = 0;
+    for (int level = 0; level < levels; ++level)
+    {
+        SCOPED_TRACE("level " + std::to_string(level + 1));
+        Data().Level = level;
+        auto load = world->LoadLevel();
+        Frames(2);
+        ASSERT_TRUE(load.IsCompleted());
+        std::vector<Engine::BoxCollider*> boxes;
+        world->CurrentLevel.Value()->GetSceneObject().GetBehavioursInChildren(boxes);
+        for (const Engine::BoxCollider* box : boxes)
+        {
+            const Engine::SceneObject& o = box->GetSceneObject();
+            if (o.Layer() != Engine::LayerMask::NameToLayer("Obstacle"))
+                continue;
+            ++obstacles;
+            const auto* drawn = o.GetBehaviour<Engine::MeshRenderer>();
+            ASSERT_NE(drawn, nullptr) << o.Name() << " collides with nothing the player sees";
+            EXPECT_EQ(drawn->Mesh().Shape, Engine::MeshShape::Box) << o.Name();
+            EXPECT_EQ(box->Size, drawn->Mesh().Size) << o.Name();
+            EXPECT_EQ(box->Center, glm::vec3(0.0f)) << o.Name() << ": the drawn box is centred on its object";
+        }
+    }
+    EXPECT_GT(obstacles, 0) << "no level has an obstacle to check";
 }
