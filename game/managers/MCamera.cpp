@@ -156,28 +156,61 @@ glm::vec3 MCamera::KeepKeptInFrame(glm::vec3 desired) const
     const Engine::Transform* cam = &camera->GetTransform();
     const float aspect =
         static_cast<float>(Engine::Screen::Width()) / static_cast<float>(Engine::Screen::Height());
-    const float halfHeight = camera->HalfHeightFor(aspect);
+    // The view's half-extents at unit depth (orthographic: in world units).
+    const float halfY = camera->HalfHeightFor(aspect);
+    const float halfX = halfY * aspect;
     const glm::quat rotation = cam->Rotation();
     const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
     const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
     const glm::vec3 forward = rotation * glm::vec3(0, 0, -1);
     const bool perspective = camera->Projection == Engine::CameraProjection::Perspective;
-    for (const glm::vec3& point : {coil->FollowingEndPos(), coil->LeadEndPos()})
+
+    struct Seen
     {
-        if (FollowFloorY && point.y < *FollowFloorY)
-            continue; // a coil falling off the level drops out of view
+        float X, Y, Depth; // across, up and along the view from the camera
+    };
+    const auto see = [&](const glm::vec3& point) {
         const glm::vec3 toPoint = point - desired;
-        const float depth = perspective ? glm::dot(toPoint, forward) : 1.0f;
-        if (depth <= camera->NearClip)
-            continue;
-        // The visible half-extents at the point's depth; the camera slides in its own plane to reach it.
-        const float limitY = FrameMargin * halfHeight * depth;
-        const float limitX = limitY * aspect;
-        const float x = glm::dot(toPoint, right);
-        const float y = glm::dot(toPoint, up);
-        desired += right * (x - std::clamp(x, -limitX, limitX)) + up * (y - std::clamp(y, -limitY, limitY));
+        return Seen{glm::dot(toPoint, right), glm::dot(toPoint, up),
+                    perspective ? glm::dot(toPoint, forward) : 1.0f};
+    };
+    const auto fits = [&](const Seen& s) {
+        const float x = s.X / (halfX * s.Depth);
+        const float y = s.Y / (halfY * s.Depth);
+        constexpr float Slack = 1e-3f;
+        return std::fabs(x) <= FrameMargin + Slack && y >= -FrameMargin - Slack && y <= FrameTop + Slack;
+    };
+
+    // The ends to keep, the lead end last so that it wins the slide; a coil falling off the level drops
+    // out of view.
+    glm::vec3 kept[2];
+    int count = 0;
+    for (const glm::vec3& point : {coil->FollowingEndPos(), coil->LeadEndPos()})
+        if (!(FollowFloorY && point.y < *FollowFloorY) && see(point).Depth > camera->NearClip)
+            kept[count++] = point;
+
+    // Slide in the camera's own plane just far enough to bring each end inside the kept part of the view.
+    for (int i = 0; i < count; ++i)
+    {
+        const Seen s = see(kept[i]);
+        const float x = std::clamp(s.X, -FrameMargin * halfX * s.Depth, FrameMargin * halfX * s.Depth);
+        const float y = std::clamp(s.Y, -FrameMargin * halfY * s.Depth, FrameTop * halfY * s.Depth);
+        desired += right * (s.X - x) + up * (s.Y - y);
     }
-    return desired;
+    if (count < 2 || !perspective)
+        return desired;
+    const Seen a = see(kept[0]);
+    const Seen b = see(kept[1]);
+    if (fits(a) && fits(b))
+        return desired;
+    // Farther apart than the view shows (a long burst): back off until both fit, and aim so that their
+    // middle sits in the middle of the kept part of the view (at their mean depth).
+    const float depth = (a.Depth + b.Depth) / 2.0f;
+    const float spanY = (FrameTop + FrameMargin) / 2.0f;
+    const float back = std::max({0.0f, std::fabs(a.X - b.X) / 2.0f / (halfX * FrameMargin) - depth,
+                                 std::fabs(a.Y - b.Y) / 2.0f / (halfY * spanY) - depth});
+    const float centreY = (FrameTop - FrameMargin) / 2.0f * halfY * (depth + back);
+    return desired + right * ((a.X + b.X) / 2.0f) + up * ((a.Y + b.Y) / 2.0f - centreY) - forward * back;
 }
 
 void MCamera::Shake(float strength, float duration)

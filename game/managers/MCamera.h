@@ -16,12 +16,14 @@
 // stays where it was. The rotation is not touched while following. With a FollowFloorY, the camera follows a
 // target that drops below it only sideways: it does not go down with a coil falling off the level.
 //
-// StartFollow(target, coil) also names a coil whose two ends the follow keeps inside the middle FrameMargin
-// of the view: when one would leave it (a long burst carries the lead end far ahead of the focus) the desired
-// position moves just enough to bring it back, the lead end winning when both cannot fit (an end below
-// FollowFloorY is let go). The camera also shakes briefly (HitShakeStrength, HitShakeDuration) whenever that
-// coil pays for a hit or explodes, so the player sees the contact. Shake(strength, duration) adds a short
-// decaying tremble on top of the follow, for hits.
+// StartFollow(target, coil) also names a coil whose two ends the follow keeps inside the part of the view
+// the HUD leaves free (FrameMargin across and below the middle, FrameTop above it): when one would leave it
+// (a long burst carries the lead end far ahead of the focus) the desired position moves just enough to bring
+// it back; when the two ends lie farther apart than that part shows, the camera aims between them and backs
+// off until both fit (an end below FollowFloorY is let go). The camera also
+// shakes briefly (HitShakeStrength, HitShakeDuration) whenever that coil pays for a hit or explodes, so the
+// player sees the contact. Shake(strength, duration) adds a short decaying tremble on top of the follow, for
+// hits.
 #pragma once
 
 #include "engine/core/Handle.h"
@@ -67,8 +69,10 @@ public:
     /// The offset the shake adds this frame (zero when still).
     glm::vec3 ShakeOffset() const noexcept { return _shakeOffset; }
 
-    /// Share of the half-width and half-height of the view the kept objects stay inside.
+    /// Share of the half-width and of the lower half-height of the view the kept coil stays inside.
     static constexpr float FrameMargin = 0.8f;
+    /// How far up the kept coil may go, as a share of the upper half-height: the HUD takes the top.
+    static constexpr float FrameTop = 0.4f;
     /// The shake of a hit: world units at its start, and seconds it lasts.
     static constexpr float HitShakeStrength = 0.12f;
     static constexpr float HitShakeDuration = 0.3f;

@@ -94,7 +94,7 @@ TEST_F(FeedbackShots, ARoundShowsTheLinksTheCoinsAndTheProgressAndABurstItsCue)
 {
     Open(540, 960, "round");
     LaunchRound();
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 20; ++i) // enough for a long burst
         Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Yellow);
     Frames(30); // the pop has settled
     const Engine::FramePixels frame = Frame("hud-round");
@@ -105,7 +105,7 @@ TEST_F(FeedbackShots, ARoundShowsTheLinksTheCoinsAndTheProgressAndABurstItsCue)
     ASSERT_GT(progress.Progress(), 0.02f);
     ExpectColour(frame, progress, "Fill", {0.5f, 0.5f}, Green);
 
-    // The press bursts the coil: the cue shows and the flying lead end stays in frame.
+    // The press bursts the coil: the cue shows and both ends stay in frame far into the flight.
     int bursts = 0;
     Engine::SubscriptionBag bag;
     Coil().BurstStarted.Subscribe([&bursts] { ++bursts; }).AddTo(bag);
@@ -117,6 +117,11 @@ TEST_F(FeedbackShots, ARoundShowsTheLinksTheCoinsAndTheProgressAndABurstItsCue)
     ExpectColour(burst, status, "Cue/Face", {0.06f, 0.5f}, BurstBlue);
     ExpectInFrame(burst, Coil().LeadEndPos(), "the lead end");
     ExpectInFrame(burst, Coil().FollowingEndPos(), "the following end");
+    Frames(80); // far into a long flight
+    const Engine::FramePixels far = Frame("hud-long-burst");
+    ASSERT_GT(Coil().ConsumableLinks.size(), 0u) << "still bursting";
+    ExpectInFrame(far, Coil().LeadEndPos(), "the lead end far into the burst");
+    ExpectInFrame(far, Coil().FollowingEndPos(), "the following end far into the burst");
     Engine::EventSystem::PointerUp(2, {270, 300}, Engine::PointerKind::Touch);
 }
 

@@ -5,6 +5,7 @@
 #include "engine/physics/LayerMask.h"
 #include "engine/platform/Keyboard.h"
 #include "engine/platform/Platform.h"
+#include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/ui/Text.h"
 #include "game/app/Events.h"
@@ -439,4 +440,79 @@ TEST_F(Feedback, EveryObstacleOfEveryLevelCollidesWithTheBoxItDraws)
         }
     }
     EXPECT_GT(obstacles, 0) << "no level has an obstacle to check";
+}
+
+TEST_F(Feedback, TheRoundHudStaysOnScreenAndClearOfTheOtherControlsOnEveryShape)
+{
+    const auto rectOf = [](const Engine::Behaviour& entity, const std::string& path) {
+        return Find(entity, path)->GetBehaviour<Engine::RectTransform>()->ScreenRect();
+    };
+    const auto apart = [](const Engine::Rect2D& a, const Engine::Rect2D& b) {
+        return a.Max().x <= b.Min.x || b.Max().x <= a.Min.x || a.Max().y <= b.Min.y || b.Max().y <= a.Min.y;
+    };
+    for (const ScreenSize size : {ScreenSize{1080, 1920}, ScreenSize{540, 960}, ScreenSize{360, 1000},
+                                  ScreenSize{1280, 720}, ScreenSize{1080, 2400}, ScreenSize{1920, 1080}})
+    {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        Start(size.Width, size.Height);
+        Data().Money = 99999;
+        Data().LevelIndicator = 998;
+        LaunchRound();
+        const std::vector<std::pair<std::string, Engine::Rect2D>> rects = {
+            {"level", rectOf(Entity<Twirlo::UI::UIPLevelIndicator>(), "Pill")},
+            {"money", rectOf(Entity<UIPMoneyIndicator>(), "Pill")},
+            {"pause", rectOf(Entity<UIWGameplay>(), "PauseControl")},
+            {"links", rectOf(Status(), "LinksPill")},
+            {"coins", rectOf(Status(), "CoinsPill")},
+            {"progress", rectOf(Entity<UIPRoundProgress>(), "Bar")},
+            {"cue", rectOf(Status(), "Cue")},
+        };
+        for (std::size_t i = 0; i < rects.size(); ++i)
+        {
+            const Engine::Rect2D& r = rects[i].second;
+            EXPECT_TRUE(r.Min.x >= 0 && r.Min.y >= 0 && r.Max().x <= size.Width + 0.5f &&
+                        r.Max().y <= size.Height + 0.5f)
+                << rects[i].first << " is off screen";
+            for (std::size_t j = i + 1; j < rects.size(); ++j)
+                EXPECT_TRUE(apart(r, rects[j].second)) << rects[i].first << " overlaps " << rects[j].first;
+        }
+        App.reset();
+    }
+}
+
+TEST_F(Feedback, ALongBurstKeepsBothEndsOfTheCoilInFrame)
+{
+    for (const ScreenSize size : {ScreenSize{1080, 1920}, ScreenSize{1280, 720}, ScreenSize{360, 1000}})
+    {
+        SCOPED_TRACE(std::to_string(size.Width) + "x" + std::to_string(size.Height));
+        Start(size.Width, size.Height);
+        LaunchRound();
+        for (int i = 0; i < 25; ++i) // five seconds of burst
+            Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Purple);
+        bool bursting = false;
+        bool burst = false;
+        Engine::SubscriptionBag bag;
+        Coil().BurstStarted.Subscribe([&] { bursting = burst = true; }).AddTo(bag);
+        Coil().BurstEnded.Subscribe([&bursting] { bursting = false; }).AddTo(bag);
+        PressLevel();
+        ASSERT_TRUE(RunUntil([&burst] { return burst; }, 5.0)) << "the held press never burst";
+        const float aspect = float(size.Width) / float(size.Height);
+        int frames = 0;
+        for (; bursting && frames < 600; ++frames)
+        {
+            Frames(1);
+            const glm::mat4 view = Engine::Camera::Main()->ViewProjection(aspect);
+            for (const glm::vec3 end : {Coil().LeadEndPos(), Coil().FollowingEndPos()})
+            {
+                const glm::vec4 clip = view * glm::vec4(end, 1.0f);
+                const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+                ASSERT_TRUE(std::fabs(ndc.x) <= 1.0f && std::fabs(ndc.y) <= 1.0f)
+                    << "an end left the frame " << frames << " frames into the burst: " << ndc.x << ", "
+                    << ndc.y;
+            }
+        }
+        EXPECT_GT(frames, 60) << "a long burst";
+        ReleaseLevel();
+        App.reset();
+    }
 }
