@@ -38,6 +38,12 @@ struct KeyPress
     bool operator==(const KeyPress&) const = default;
 };
 
+/// True for a new press (not a repeat) of Enter or Space: the keys that press a screen's main button.
+constexpr bool IsConfirmPress(const KeyPress& press) noexcept
+{
+    return !press.Repeat && (press.Key == Key::Enter || press.Key == Key::Space);
+}
+
 class Keyboard
 {
 public:

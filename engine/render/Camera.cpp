@@ -6,6 +6,7 @@
 #include "engine/core/TypeRegistration.h"
 
 #include <algorithm>
+#include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 #include <vector>
 
@@ -52,12 +53,24 @@ glm::mat4 Camera::ViewProjection(float aspect) const
     return ProjectionMatrix(aspect) * GetTransform().WorldToLocalMatrix();
 }
 
+float Camera::HalfHeightFor(float aspect) const
+{
+    const float authored = Projection == CameraProjection::Orthographic
+                               ? OrthographicSize
+                               : std::tan(glm::radians(FieldOfView) / 2.0f);
+    // Narrower than MinAspect: as tall as it takes to show MinAspect's width.
+    if (MinAspect > 0.0f && aspect > 0.0f && aspect < MinAspect)
+        return authored * MinAspect / aspect;
+    return authored;
+}
+
 glm::mat4 Camera::ProjectionMatrix(float aspect) const
 {
+    const float halfHeight = HalfHeightFor(aspect);
     if (Projection == CameraProjection::Orthographic)
-        return glm::ortho(-OrthographicSize * aspect, OrthographicSize * aspect, -OrthographicSize,
-                          OrthographicSize, NearClip, FarClip);
-    return glm::perspective(glm::radians(FieldOfView), aspect, NearClip, FarClip);
+        return glm::ortho(-halfHeight * aspect, halfHeight * aspect, -halfHeight, halfHeight, NearClip,
+                          FarClip);
+    return glm::perspective(2.0f * std::atan(halfHeight), aspect, NearClip, FarClip);
 }
 
 } // namespace Engine
@@ -68,6 +81,6 @@ ENGINE_REGISTER_ENUM(Engine::DepthTextureMode,
                      {{"None", Engine::DepthTextureMode::None}, {"Depth", Engine::DepthTextureMode::Depth}})
 ENGINE_REGISTER_TYPE(Engine::Camera, Engine::Behaviour,
                      ENGINE_FIELD(IsMain) ENGINE_FIELD(Projection) ENGINE_FIELD(FieldOfView)
-                         ENGINE_FIELD(OrthographicSize) ENGINE_FIELD(NearClip) ENGINE_FIELD(FarClip)
-                             ENGINE_FIELD(BackgroundTop) ENGINE_FIELD(BackgroundBottom)
+                         ENGINE_FIELD(MinAspect) ENGINE_FIELD(OrthographicSize) ENGINE_FIELD(NearClip)
+                             ENGINE_FIELD(FarClip) ENGINE_FIELD(BackgroundTop) ENGINE_FIELD(BackgroundBottom)
                                  ENGINE_FIELD(DepthMode))

@@ -6,6 +6,10 @@
 //                        MatchWidthOrHeight), so 0 follows the width, 1 the height and 0.5 a blend of both. A
 //                        1080 × 1920 screen has factor 1; a 540 × 960 one 0.5; a canvas is always
 //                        ReferenceResolution-like in units along the matched axis.
+//   ScaleToFit           the largest factor at which the whole ReferenceResolution fits on the screen,
+//                        min(width / refWidth, height / refHeight): the canvas is at least the reference in
+//                        both directions, so a layout made for it is never cut off on a wide or a tall
+//                        screen.
 // A canvas without a scaler has factor 1.
 #pragma once
 
@@ -18,7 +22,8 @@ namespace Engine {
 enum class CanvasScaleMode
 {
     ConstantPixelSize,
-    ScaleWithScreenSize
+    ScaleWithScreenSize,
+    ScaleToFit
 };
 
 class CanvasScaler : public Behaviour

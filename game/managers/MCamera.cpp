@@ -10,6 +10,8 @@
 #include "game/managers/configs/CoreConfig.h"
 
 #include <algorithm>
+#include <cmath>
+#include <glm/gtc/quaternion.hpp>
 
 namespace Twirlo::AppManagers {
 
@@ -69,10 +71,17 @@ void MCamera::ApplyReferenceOrthographicSize()
 
 void MCamera::StartFollow(Engine::Handle<Engine::SceneObject> target)
 {
-    FollowSetUp(target).Forget();
+    FollowSetUp(target, {}).Forget();
 }
 
-Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> target)
+void MCamera::StartFollow(Engine::Handle<Engine::SceneObject> target,
+                          Engine::Handle<Components::CTwirlo> coil)
+{
+    FollowSetUp(target, coil).Forget();
+}
+
+Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> target,
+                                         Engine::Handle<Components::CTwirlo> coil)
 {
     MConfig* config = co_await Managers::ResolveAsync<MConfig>();
     if (!config || !config->Core())
@@ -81,6 +90,7 @@ Engine::AsyncTask<> MCamera::FollowSetUp(Engine::Handle<Engine::SceneObject> tar
         co_return;
     }
     EndFollow();
+    KeepInFrame(coil);
     _followedTarget = target;
     _followConfig = config->Core();
     Engine::SceneObject* followed = target.Get();
@@ -117,13 +127,121 @@ void MCamera::FollowStep()
     glm::vec3 followed = target->GetTransform().Position();
     if (FollowFloorY)
         followed.y = std::max(followed.y, *FollowFloorY);
-    const glm::vec3 desired = followed + _followConfig->CameraOffset;
-    cam->SetPosition(
-        Engine::SmoothDamp(cam->Position(), desired, _velocity, SmoothTime, Engine::Time::DeltaTime()));
+    const glm::vec3 desired = KeepKeptInFrame(followed + _followConfig->CameraOffset);
+    // The shake rides on the follow: last frame's offset is taken off before smoothing, this frame's added.
+    const glm::vec3 settled = cam->Position() - _shakeOffset;
+    StepShake();
+    cam->SetPosition(Engine::SmoothDamp(settled, desired, _velocity, SmoothTime, Engine::Time::DeltaTime()) +
+                     _shakeOffset);
+}
+
+void MCamera::KeepInFrame(Engine::Handle<Components::CTwirlo> coil)
+{
+    _keptCoilDisposables.Clear();
+    _keptInFrame = coil;
+    Components::CTwirlo* c = coil.Get();
+    if (!c)
+        return;
+    const auto shake = [this] { Shake(HitShakeStrength, HitShakeDuration); };
+    c->RecoveryStarted.Subscribe(shake).AddTo(_keptCoilDisposables);
+    c->Explode.Subscribe(shake).AddTo(_keptCoilDisposables);
+}
+
+glm::vec3 MCamera::KeepKeptInFrame(glm::vec3 desired) const
+{
+    const Engine::Camera* camera = _mainCamera.Get();
+    const Components::CTwirlo* coil = _keptInFrame.Get();
+    if (!camera || !coil || Engine::Screen::Height() <= 0)
+        return desired;
+    const Engine::Transform* cam = &camera->GetTransform();
+    const float aspect =
+        static_cast<float>(Engine::Screen::Width()) / static_cast<float>(Engine::Screen::Height());
+    // The view's half-extents at unit depth (orthographic: in world units).
+    const float halfY = camera->HalfHeightFor(aspect);
+    const float halfX = halfY * aspect;
+    const glm::quat rotation = cam->Rotation();
+    const glm::vec3 right = rotation * glm::vec3(1, 0, 0);
+    const glm::vec3 up = rotation * glm::vec3(0, 1, 0);
+    const glm::vec3 forward = rotation * glm::vec3(0, 0, -1);
+    const bool perspective = camera->Projection == Engine::CameraProjection::Perspective;
+
+    struct Seen
+    {
+        float X, Y, Depth; // across, up and along the view from the camera
+    };
+    const auto see = [&](const glm::vec3& point) {
+        const glm::vec3 toPoint = point - desired;
+        return Seen{glm::dot(toPoint, right), glm::dot(toPoint, up),
+                    perspective ? glm::dot(toPoint, forward) : 1.0f};
+    };
+    const auto fits = [&](const Seen& s) {
+        const float x = s.X / (halfX * s.Depth);
+        const float y = s.Y / (halfY * s.Depth);
+        constexpr float Slack = 1e-3f;
+        return std::fabs(x) <= FrameMargin + Slack && y >= -FrameMargin - Slack && y <= FrameTop + Slack;
+    };
+
+    // The ends to keep, the lead end last so that it wins the slide; a coil falling off the level drops
+    // out of view.
+    glm::vec3 kept[2];
+    int count = 0;
+    for (const glm::vec3& point : {coil->FollowingEndPos(), coil->LeadEndPos()})
+        if (!(FollowFloorY && point.y < *FollowFloorY) && see(point).Depth > camera->NearClip)
+            kept[count++] = point;
+
+    // Slide in the camera's own plane just far enough to bring each end inside the kept part of the view.
+    for (int i = 0; i < count; ++i)
+    {
+        const Seen s = see(kept[i]);
+        const float x = std::clamp(s.X, -FrameMargin * halfX * s.Depth, FrameMargin * halfX * s.Depth);
+        const float y = std::clamp(s.Y, -FrameMargin * halfY * s.Depth, FrameTop * halfY * s.Depth);
+        desired += right * (s.X - x) + up * (s.Y - y);
+    }
+    if (count < 2 || !perspective)
+        return desired;
+    const Seen a = see(kept[0]);
+    const Seen b = see(kept[1]);
+    if (fits(a) && fits(b))
+        return desired;
+    // Farther apart than the view shows (a long burst): back off until both fit, and aim so that their
+    // middle sits in the middle of the kept part of the view (at their mean depth).
+    const float depth = (a.Depth + b.Depth) / 2.0f;
+    const float spanY = (FrameTop + FrameMargin) / 2.0f;
+    const float back = std::max({0.0f, std::fabs(a.X - b.X) / 2.0f / (halfX * FrameMargin) - depth,
+                                 std::fabs(a.Y - b.Y) / 2.0f / (halfY * spanY) - depth});
+    const float centreY = (FrameTop - FrameMargin) / 2.0f * halfY * (depth + back);
+    return desired + right * ((a.X + b.X) / 2.0f) + up * ((a.Y + b.Y) / 2.0f - centreY) - forward * back;
+}
+
+void MCamera::Shake(float strength, float duration)
+{
+    if (!(strength > 0.0f) || !(duration > 0.0f))
+        return;
+    _shakeStrength = strength;
+    _shakeDuration = duration;
+    _shakeElapsed = 0.0f;
+}
+
+void MCamera::StepShake()
+{
+    _shakeElapsed += Engine::Time::DeltaTime();
+    if (_shakeElapsed >= _shakeDuration)
+    {
+        _shakeOffset = glm::vec3(0.0f);
+        return;
+    }
+    // A fast wobble on two incommensurate frequencies, fading linearly to nothing.
+    const float fade = 1.0f - _shakeElapsed / _shakeDuration;
+    const float t = _shakeElapsed * 60.0f;
+    _shakeOffset = _shakeStrength * fade * glm::vec3(std::sin(t), std::sin(t * 1.37f + 1.0f), 0.0f);
 }
 
 void MCamera::EndFollow()
 {
+    if (Engine::Transform* cam = CamT())
+        cam->SetPosition(cam->Position() - _shakeOffset);
+    _shakeOffset = glm::vec3(0.0f);
+    _shakeDuration = 0.0f;
     _targetFollowDisposables.Clear();
     _following = false;
 }

@@ -15,6 +15,15 @@
 // frames and between follows). The follow ends on the first frame the target no longer exists; the camera
 // stays where it was. The rotation is not touched while following. With a FollowFloorY, the camera follows a
 // target that drops below it only sideways: it does not go down with a coil falling off the level.
+//
+// StartFollow(target, coil) also names a coil whose two ends the follow keeps inside the part of the view
+// the HUD leaves free (FrameMargin across and below the middle, FrameTop above it): when one would leave it
+// (a long burst carries the lead end far ahead of the focus) the desired position moves just enough to bring
+// it back; when the two ends lie farther apart than that part shows, the camera aims between them and backs
+// off until both fit (an end below FollowFloorY is let go). The camera also
+// shakes briefly (HitShakeStrength, HitShakeDuration) whenever that coil pays for a hit or explodes, so the
+// player sees the contact. Shake(strength, duration) adds a short decaying tremble on top of the follow, for
+// hits.
 #pragma once
 
 #include "engine/core/Handle.h"
@@ -23,6 +32,7 @@
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/render/Camera.h"
 #include "framework/core/managers/Manager.h"
+#include "game/gameplay/components/CTwirlo.h"
 
 #include <cstdint>
 #include <glm/glm.hpp>
@@ -50,8 +60,23 @@ public:
     Engine::Transform* FollowedTarget() const;
     /// Starts following `target`, ending any earlier follow once the set-up runs (after MConfig resolves).
     void StartFollow(Engine::Handle<Engine::SceneObject> target);
+    /// The same, keeping both ends of `coil` inside the view and shaking on its hits (see the header).
+    void StartFollow(Engine::Handle<Engine::SceneObject> target, Engine::Handle<Components::CTwirlo> coil);
     /// Sets the orthographic size to what shows the authored size's width on a 1080 × 1920 screen.
     void ApplyReferenceOrthographicSize();
+    /// Trembles the camera by up to `strength` world units, fading out over `duration` seconds.
+    void Shake(float strength, float duration);
+    /// The offset the shake adds this frame (zero when still).
+    glm::vec3 ShakeOffset() const noexcept { return _shakeOffset; }
+
+    /// Share of the half-width and of the lower half-height of the view the kept coil stays inside.
+    static constexpr float FrameMargin = 0.8f;
+    /// How far up the kept coil may go, as a share of the upper half-height: the HUD takes the top.
+    static constexpr float FrameTop = 0.4f;
+    /// The shake of a hit: world units at its start, and seconds it lasts.
+    static constexpr float HitShakeStrength = 0.12f;
+    static constexpr float HitShakeDuration = 0.3f;
+
     /// True while a follow's per-frame subscription is alive.
     bool IsFollowing() const noexcept { return _following; }
 
@@ -62,9 +87,14 @@ private:
     template <class>
     friend struct ::Engine::Reflect;
 
-    Engine::AsyncTask<> FollowSetUp(Engine::Handle<Engine::SceneObject> target);
+    Engine::AsyncTask<> FollowSetUp(Engine::Handle<Engine::SceneObject> target,
+                                    Engine::Handle<Components::CTwirlo> coil);
+    void KeepInFrame(Engine::Handle<Components::CTwirlo> coil);
     void FollowStep();
     void EndFollow();
+    /// `desired` moved so every kept object lies inside the frame margin seen from it.
+    glm::vec3 KeepKeptInFrame(glm::vec3 desired) const;
+    void StepShake();
 
     Engine::Handle<Engine::Camera> _mainCamera;
     bool _applyReferenceOrthographicSize = false;
@@ -79,6 +109,12 @@ private:
     /// The frame the follow was set up in: the camera stands exactly at target + offset then.
     std::uint64_t _followStartFrame = 0;
     bool _following = false;
+    Engine::Handle<Components::CTwirlo> _keptInFrame;
+    Engine::SubscriptionBag _keptCoilDisposables; ///< the hit shakes of the kept coil
+    float _shakeStrength = 0.0f;
+    float _shakeDuration = 0.0f;
+    float _shakeElapsed = 0.0f;
+    glm::vec3 _shakeOffset{0.0f};
 };
 
 } // namespace Twirlo::AppManagers

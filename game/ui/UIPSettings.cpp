@@ -1,11 +1,15 @@
 #include "game/ui/UIPSettings.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
+#include "engine/reactive/Ticks.h"
 #include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "framework/core/operations/Operations.h"
+#include "framework/modules/input/MInput.h"
 #include "game/app/operations/ShowRateUsOperation.h"
 #include "game/managers/MData.h"
+#include "game/ui/UIElementToggleIcon.h"
 
 namespace Twirlo::UI {
 namespace {
@@ -40,9 +44,8 @@ Engine::AsyncTask<> UIPSettings::OnCreation()
 
 void UIPSettings::OnShowBegin()
 {
-    if (Engine::SceneObject* menu = _openedPart.Get())
-        menu->SetActive(false);
-    _isOpened = false;
+    SetOpened(false);
+    ShowRateUsFailed(false);
 }
 
 void UIPSettings::OnShowEnd()
@@ -71,24 +74,59 @@ void UIPSettings::OnShowEnd()
             })
             .AddTo(ShowtimeDisposables);
     if (Engine::Button* rate = _rateUsButton.Get())
-        rate->OnClick
-            .Subscribe([] {
-                AsyncTaskExtension::RunParallel(Operations::Run<AppOperations::ShowRateUsOperation>());
+        rate->OnClick.Subscribe([this] { RateUs(); }).AddTo(ShowtimeDisposables);
+    if (auto* input = Managers::Resolve<Vantor::Modules::Input::MInput>())
+        input->IsPressed
+            .Subscribe([this](bool pressed) {
+                if (pressed && _isOpened)
+                    SetOpened(false);
             })
             .AddTo(ShowtimeDisposables);
+    if (auto* operation = dynamic_cast<AppOperations::ShowRateUsOperation*>(
+            Operations::Find(typeid(AppOperations::ShowRateUsOperation))))
+        operation->Failed.Subscribe([this] { ShowRateUsFailed(true); }).AddTo(ShowtimeDisposables);
+    Engine::Ticks::EveryFrame()
+        .Subscribe([this] {
+            if (_rateUsFailedAt >= 0.0 &&
+                Engine::Time::RealTimeSinceStartup() - _rateUsFailedAt >= RateUsMessageSeconds)
+                ShowRateUsFailed(false);
+        })
+        .AddTo(ShowtimeDisposables);
+}
+
+void UIPSettings::RateUs()
+{
+    ShowRateUsFailed(false);
+    AsyncTaskExtension::RunParallel(Operations::Run<AppOperations::ShowRateUsOperation>());
+}
+
+void UIPSettings::ShowRateUsFailed(bool shown)
+{
+    _rateUsFailedAt = shown ? Engine::Time::RealTimeSinceStartup() : -1.0;
+    if (Engine::SceneObject* message = _rateUsFailedPart.Get())
+        message->SetActive(shown);
 }
 
 void UIPSettings::ToggleMenu()
 {
-    _isOpened = !_isOpened;
+    SetOpened(!_isOpened);
+}
+
+void UIPSettings::SetOpened(bool opened)
+{
+    _isOpened = opened;
     if (Engine::SceneObject* menu = _openedPart.Get())
-        menu->SetActive(_isOpened);
+        menu->SetActive(opened);
 }
 
 void UIPSettings::PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enabled) const
 {
-    if (Engine::Image* image = icon.Get())
-        image->Color = enabled ? _enabledIconColor : _disabledIconColor;
+    Engine::Image* image = icon.Get();
+    if (!image)
+        return;
+    image->Color = enabled ? _enabledIconColor : _disabledIconColor;
+    if (auto* shape = image->GetSceneObject().GetBehaviour<UIElementToggleIcon>())
+        shape->SetCrossed(!enabled);
 }
 
 } // namespace Twirlo::UI
@@ -96,6 +134,6 @@ void UIPSettings::PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enab
 ENGINE_REGISTER_TYPE(Twirlo::UI::UIPSettings, Vantor::Core::UI::UIWindowDependentPanel,
                      ENGINE_FIELD(_settingsButton) ENGINE_FIELD(_openedPart) ENGINE_FIELD(_soundButton)
                          ENGINE_FIELD(_soundIcon) ENGINE_FIELD(_vibrationButton) ENGINE_FIELD(_vibrationIcon)
-                             ENGINE_FIELD(_rateUsButton) ENGINE_FIELD(_analyticsButton)
-                                 ENGINE_FIELD(_analyticsIcon) ENGINE_FIELD(_enabledIconColor)
-                                     ENGINE_FIELD(_disabledIconColor))
+                             ENGINE_FIELD(_rateUsButton) ENGINE_FIELD(_rateUsFailedPart)
+                                 ENGINE_FIELD(_analyticsButton) ENGINE_FIELD(_analyticsIcon)
+                                     ENGINE_FIELD(_enabledIconColor) ENGINE_FIELD(_disabledIconColor))

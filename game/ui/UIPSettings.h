@@ -14,6 +14,12 @@
 // or disabled colour for the panel's whole life, also while it is hidden. The sound and analytics buttons are
 // optional: without them only the others react. The menu starts folded at every showing; the controls act
 // while the panel is shown, whether the menu is unfolded or not. Rate-us runs ShowRateUsOperation.
+//
+// An icon that carries a UIElementToggleIcon also shows its setting by its shape: crossed while off. While
+// the menu is unfolded, a press that reaches the game's input surface (MInput::IsPressed: anywhere that is
+// neither the menu nor another control) folds it; a control outside the menu still does its own work. When
+// rate-us could not open the store page, the optional `_rateUsFailedPart` shows for RateUsMessageSeconds of
+// real time.
 #pragma once
 
 #include "engine/async/AsyncTask.h"
@@ -35,6 +41,9 @@ namespace Twirlo::UI {
 class UIPSettings final : public Vantor::Core::UI::UIWindowDependentPanel
 {
 public:
+    /// Seconds the message of a failed rate-us stays up.
+    static constexpr double RateUsMessageSeconds = 2.5;
+
     /// True while the menu is unfolded.
     bool IsOpened() const noexcept { return _isOpened; }
 
@@ -50,6 +59,9 @@ private:
     /// Colours `icon` for a setting that is `enabled`.
     void PaintIcon(const Engine::Handle<Engine::Image>& icon, bool enabled) const;
     void ToggleMenu();
+    void SetOpened(bool opened);
+    void RateUs();
+    void ShowRateUsFailed(bool shown);
 
     Engine::Handle<Engine::Button> _settingsButton;
     Engine::Handle<Engine::SceneObject> _openedPart;
@@ -60,11 +72,13 @@ private:
     Engine::Handle<Engine::Button> _rateUsButton;
     Engine::Handle<Engine::Button> _analyticsButton;
     Engine::Handle<Engine::Image> _analyticsIcon;
+    Engine::Handle<Engine::SceneObject> _rateUsFailedPart;
     glm::vec4 _enabledIconColor{1.0f};
     glm::vec4 _disabledIconColor{1.0f, 1.0f, 1.0f, 0.4f};
     Engine::Handle<AppManagers::MData> _data;
     bool _isOpened = false;
     Engine::SubscriptionBag _iconDisposables; // the icon colours, for the panel's whole life
+    double _rateUsFailedAt = -1.0;            // real time the failure message went up; negative: not up
 };
 
 } // namespace Twirlo::UI

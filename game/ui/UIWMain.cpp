@@ -1,6 +1,7 @@
 #include "game/ui/UIWMain.h"
 
 #include "engine/core/TypeRegistration.h"
+#include "engine/platform/Keyboard.h"
 #include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/extensions/IObservableExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
@@ -27,6 +28,18 @@ void UIWMain::OnShowEnd()
     }
     IObservableExtension::OnFirstClickAsObservable(*play)
         .Subscribe([this] { AsyncTaskExtension::RunParallel(LaunchRound()); })
+        .AddTo(ShowtimeDisposables);
+    // Space and Enter press the play button. Space is a key only here, so a held space bar does not reach
+    // the round as a burst; the bag gives the pointer back when the menu hides.
+    Engine::Keyboard::SetSpaceBarPointer(false);
+    ShowtimeDisposables.Add(
+        Engine::Subscription::FromCallback([] { Engine::Keyboard::SetSpaceBarPointer(true); }));
+    Engine::Keyboard::Pressed()
+        .Subscribe([this](const Engine::KeyPress& press) {
+            if (Engine::IsConfirmPress(press))
+                if (Engine::Button* button = _playButton.Get(); button && button->IsInteractable())
+                    button->OnClick.Fire();
+        })
         .AddTo(ShowtimeDisposables);
 }
 

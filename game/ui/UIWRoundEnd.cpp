@@ -1,13 +1,16 @@
 #include "game/ui/UIWRoundEnd.h"
 
 #include "engine/core/TypeRegistration.h"
+#include "engine/platform/Keyboard.h"
 #include "engine/reactive/Stream.h"
 #include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "framework/core/operations/Operations.h"
+#include "game/app/Events.h"
 #include "game/app/operations/OpenMainMenuOperation.h"
 #include "game/managers/MData.h"
 #include "game/managers/MGame.h"
+#include "game/managers/MWorld.h"
 
 #include <string>
 
@@ -35,7 +38,26 @@ Engine::AsyncTask<> UIWRoundEnd::Open(bool victory, int reward)
 
 Engine::AsyncTask<> UIWRoundEnd::OnCreation()
 {
+    if (const Engine::Text* reward = _rewardText.Get())
+        _wonRewardColor = reward->Color;
+    if (const Engine::Image* pill = _rewardPill.Get())
+        _wonPillColor = pill->Color;
+    if (const Engine::Text* caption = _rewardCaption.Get())
+        _wonCaption = caption->GetText();
+    Events::RoundStarted.Subscribe([this] { _fellOff = false; }).AddTo(_coilWatch);
     _data = co_await Managers::ResolveAsync<AppManagers::MData>();
+    // Without a world (a test of this window alone) every loss reads as an explosion.
+    if (AppManagers::MWorld* world = Managers::Resolve<AppManagers::MWorld>())
+        world->Player
+            .Subscribe([this](const Engine::Handle<Components::CTwirlo>& coil) { WatchCoil(coil.Get()); })
+            .AddTo(_coilWatch);
+}
+
+void UIWRoundEnd::WatchCoil(Components::CTwirlo* coil)
+{
+    _oneCoilWatch.Clear();
+    if (coil)
+        coil->FellOffLevel.Subscribe([this] { _fellOff = true; }).AddTo(_oneCoilWatch);
 }
 
 void UIWRoundEnd::OnShowBegin()
@@ -46,12 +68,17 @@ void UIWRoundEnd::OnShowBegin()
     if (Engine::Text* text = _rewardText.Get())
         text->SetText("+" + std::to_string(_reward));
     ShowMultiplier();
+    ShowFigure();
     if (_victory)
         for (const auto& fx : _winFXs)
             if (Engine::ParticleSystem* effect = fx.Get())
                 effect->Play();
     SetActive(_withoutAdsWinPart, true);
     SetActive(_withAdsWinPart, false);
+    // A space bar held from the round must not press whatever lies at the centre of this window.
+    Engine::Keyboard::SetSpaceBarPointer(false);
+    ShowtimeDisposables.Add(
+        Engine::Subscription::FromCallback([] { Engine::Keyboard::SetSpaceBarPointer(true); }));
 }
 
 void UIWRoundEnd::ShowMultiplier()
@@ -66,6 +93,18 @@ void UIWRoundEnd::ShowMultiplier()
         text->SetText("FINISH x" + std::to_string(multiplier));
 }
 
+void UIWRoundEnd::ShowFigure()
+{
+    if (Engine::Text* reason = _loseReasonText.Get(); reason && !_victory)
+        reason->SetText(_fellOff ? "Fell off the level!" : "Hit with no links left!");
+    if (Engine::Text* reward = _rewardText.Get())
+        reward->Color = _victory ? _wonRewardColor : _lostRewardColor;
+    if (Engine::Image* pill = _rewardPill.Get())
+        pill->Color = _victory ? _wonPillColor : _lostPillColor;
+    if (Engine::Text* caption = _rewardCaption.Get())
+        caption->SetText(_victory ? _wonCaption : std::string("NOT EARNED"));
+}
+
 void UIWRoundEnd::OnShowEnd()
 {
     BindButtons();
@@ -77,6 +116,8 @@ void UIWRoundEnd::BindButtons()
     for (const auto* button : {&_continueButton, &_restartButton, &_noThanksButton})
         if (const Engine::Button* b = button->Get())
             clicks.push_back(b->OnClick.AsStream());
+    // Enter and Space confirm like a button (Space is a key only while the window shows: see OnShowBegin).
+    clicks.push_back(Engine::Keyboard::Pressed().AsStream().Where(&Engine::IsConfirmPress).AsUnit());
     Engine::Stream<Engine::Unit>::Merge(std::move(clicks))
         .First()
         .Subscribe([this] { AsyncTaskExtension::RunParallel(Confirm()); })
@@ -113,4 +154,7 @@ ENGINE_REGISTER_TYPE(Twirlo::UI::UIWRoundEnd, Vantor::Core::UI::UIWindow,
                      ENGINE_FIELD(_winVariant) ENGINE_FIELD(_withAdsWinPart) ENGINE_FIELD(_withoutAdsWinPart)
                          ENGINE_FIELD(_loseVariant) ENGINE_FIELD(_continueButton) ENGINE_FIELD(_restartButton)
                              ENGINE_FIELD(_noThanksButton) ENGINE_FIELD(_rewardText)
-                                 ENGINE_FIELD(_multiplierText) ENGINE_FIELD(_winFXs))
+                                 ENGINE_FIELD(_multiplierText) ENGINE_FIELD(_winFXs)
+                                     ENGINE_FIELD(_loseReasonText) ENGINE_FIELD(_rewardCaption)
+                                         ENGINE_FIELD(_rewardPill) ENGINE_FIELD(_lostRewardColor)
+                                             ENGINE_FIELD(_lostPillColor))

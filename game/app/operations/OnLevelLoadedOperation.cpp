@@ -31,7 +31,7 @@ Engine::AsyncTask<> OnLevelLoadedOperation::Run()
     if (!coil->CameraFocus)
         LogWarning("the coil '" + coil->Name() + "' has no CameraFocus: the camera does not follow it");
     camera->FollowFloorY = Geometry::LevelFloorY(); // a coil that falls off the level drops out of view
-    camera->StartFollow(coil->CameraFocus);
+    camera->StartFollow(coil->CameraFocus, player); // a long burst does not carry the lead end out of sight
 }
 
 } // namespace Twirlo::AppOperations

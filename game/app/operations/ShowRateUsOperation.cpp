@@ -43,8 +43,8 @@ Engine::AsyncTask<> ShowRateUsOperation::Run()
         StorePage(Engine::Platform::StoreAddress(), Engine::Platform::Identifier(), problem);
     if (page.empty())
         LogError("Couldn't open the store page: " + problem);
-    else
-        Engine::Platform::OpenURL(page);
+    if (page.empty() || !Engine::Platform::OpenURL(page))
+        Failed.Fire();
     co_return;
 }
 

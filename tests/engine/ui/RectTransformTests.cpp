@@ -245,3 +245,21 @@ TEST_F(RectTransformTest, TheCanvasObjectsOwnRectangleFillsTheCanvas)
     ExpectRect(own.ScreenRect(), R(0, 0, 2160, 3840), "pixels");
     EXPECT_EQ(canvas.Size(), glm::vec2(1080, 1920));
 }
+
+TEST(CanvasScaler, ScaleToFitKeepsTheWholeReferenceResolutionOnScreen)
+{
+    struct Case
+    {
+        glm::vec2 Screen;
+        float Factor;
+    };
+    Engine::CanvasScaler scaler;
+    scaler.ScaleMode = Engine::CanvasScaleMode::ScaleToFit;
+    scaler.ReferenceResolution = {800.0f, 1920.0f};
+    for (const Case c :
+         {Case{{1080, 1920}, 1.0f},  // a phone: the height binds
+          Case{{1280, 720}, 0.375f}, // landscape: the height binds
+          Case{{360, 1000}, 0.45f},  // very tall: the width binds, so nothing is cut at the sides
+          Case{{800, 1920}, 1.0f}, Case{{0, 1920}, 1.0f}}) // a degenerate screen falls back to 1
+        EXPECT_FLOAT_EQ(scaler.FactorFor(c.Screen), c.Factor) << c.Screen.x << " x " << c.Screen.y;
+}

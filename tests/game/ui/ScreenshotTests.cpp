@@ -71,6 +71,7 @@ constexpr unsigned Orange = 0xFF9F43;
 constexpr unsigned White = 0xFFFFFF;
 constexpr unsigned Gold = 0xFFC93C;
 constexpr unsigned Cream = 0xFFF3D1;
+constexpr unsigned Unearned = 0xECE9F1;
 constexpr unsigned Blue = 0x3FA9F5;
 constexpr unsigned FinishGreen = 0x5DBB72;
 // A face is sampled low on its left, away from its label and its gloss.
@@ -142,9 +143,11 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
         const char* Name;
         const char* Button;
         unsigned Face;
+        unsigned Pill; // the reward's pill: cream when earned, grey when not
     };
     for (const Shape shape : {Shape{540, 960, "window"}, Shape{1280, 720, "landscape"}})
-        for (const Case c : {Case{true, "win", "Continue", Green}, Case{false, "lose", "Restart", Orange}})
+        for (const Case c :
+             {Case{true, "win", "Continue", Green, Cream}, Case{false, "lose", "Restart", Orange, Unearned}})
         {
             SCOPED_TRACE(std::string(shape.Name) + " " + c.Name);
             if (!Open(shape.Width, shape.Height))
@@ -157,7 +160,7 @@ TEST_F(Screenshots, TheRoundEndShowsItsVariantsButtonsAndReward)
             const Engine::FramePixels frame = Frame(std::string("round-end-") + c.Name + "-" + shape.Name);
             const UIWRoundEnd& window = Entity<UIWRoundEnd>();
             ExpectColour(frame, window, std::string(c.Button) + "/Face", OnFace, c.Face);
-            ExpectColour(frame, window, "RewardPill", {0.85f, 0.85f}, Cream);
+            ExpectColour(frame, window, "RewardPill", {0.85f, 0.85f}, c.Pill);
             ExpectColour(frame, window, "Card/Face", {0.03f, 0.5f}, White);
             TearDown();
             App.reset();
