@@ -25,6 +25,7 @@ struct GameOptions
     std::optional<std::filesystem::path> Screenshot; ///< save frame Frames as this PNG, then stop
     bool Autoplay = false;                           ///< the game's simple player plays
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
+    bool Watch = false; ///< reload the level on show when its template file changes
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

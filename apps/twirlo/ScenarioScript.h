@@ -49,6 +49,9 @@ struct ScenarioScript
     std::vector<ScriptedInput> Input;  ///< in time order, presses and releases alternating
     StopCondition Until = StopCondition::None;
     bool Autoplay = false; ///< the game's simple player presses where a burst helps (with "input": both)
+    /// A returning player: the round is played with MData::TutorialCompleted set, so no one-time lesson
+    /// (which stops the clock until a press) runs in it. Level checks and their replays play this way.
+    bool Returning = false;
 };
 
 /// The longest duration a script may ask for, in seconds of game time (an hour: a typo like 1e9 would

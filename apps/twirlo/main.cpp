@@ -4,6 +4,7 @@
 #include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
+#include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
 #include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
@@ -11,18 +12,20 @@
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
-#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ProjectSettings.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/SoundAndHaptics.h"
 #include "engine/platform/Window.h"
+#include "game/app/LevelHotReload.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -76,6 +79,27 @@ void InstallBackends()
     Engine::Mixer::Install();
 }
 
+/// Plays a scenario in a window, one frame of the virtual clock per 1/60 s of real time, so a person sees
+/// the very round a headless run plays.
+int WatchScenario(const Twirlo::GameOptions& options)
+{
+    std::unique_ptr<Engine::Window> window;
+    Twirlo::Scenarios::ScenarioSettings settings;
+    settings.BeforeBoot = [&window](Engine::Application& app) {
+        Engine::WindowSettings windowSettings;
+        windowSettings.VSync = false;             // the frames are paced below
+        windowSettings.PauseWhenInactive = false; // the script runs on game time, focus or not
+        window = Engine::Window::Open(windowSettings);
+        window->Attach(app);
+    };
+    auto next = std::chrono::steady_clock::now();
+    settings.AfterFrame = [&next] {
+        next += std::chrono::microseconds(1'000'000 / 60);
+        std::this_thread::sleep_until(next);
+    };
+    return Twirlo::Scenarios::RunScenario(options, std::move(settings));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,7 +109,7 @@ int main(int argc, char** argv)
     if (const auto exit = Twirlo::ParseGameOptions(argc, argv, options))
         return *exit;
     if (options.Scenario)
-        return Twirlo::Scenarios::RunScenario(options);
+        return options.Headless ? Twirlo::Scenarios::RunScenario(options) : WatchScenario(options);
 
     try
     {
@@ -123,6 +147,8 @@ int main(int argc, char** argv)
         if (options.Autoplay)
             autoplay.emplace(app, options.Rounds);
         app.LoadSceneNow(*firstScene);
+        if (options.Watch)
+            app.GetWorld().CreateObject("LevelHotReload").AddBehaviour<Twirlo::App::LevelHotReload>();
         if (autoplay && options.Rounds)
             return autoplay->Play(app);
         const int exitCode = app.Run(options.Frames);

@@ -236,7 +236,8 @@ TEST(ScenarioCli, ScenarioOptionsAreListedAndRefusedOutOfPlace)
 
     TempDir dir;
     const std::string script = Quoted(dir.Write("s.json", R"({"level": 1, "duration": 0.1})"));
-    const std::vector<std::string> refused = {"--scenario " + script, "--headless --trace x.jsonl",
+    const std::vector<std::string> refused = {"--scenario " + script + " --watch",
+                                              "--headless --trace x.jsonl",
                                               "--headless --frames 5 --scenario " + script};
     for (const std::string& args : refused)
     {
