@@ -20,7 +20,7 @@ namespace {
 constexpr double Grid = 0.1;     ///< seconds between two press times the search tries
 constexpr double Gap = 0.05;     ///< the least time between a release and the next press
 constexpr double Lookback = 3.0; ///< seconds before a loss in which the next press is looked for
-constexpr std::array<double, 4> Holds{0.2, 0.4, 0.7, 1.1};
+constexpr std::array<double, 3> Holds{0.3, 0.6, 1.0};
 constexpr std::array<double, 6> FinishHolds{0.2, 0.5, 0.8, 1.1, 1.5, 2.0};
 constexpr double RandomPressEvery = 2.0; ///< mean seconds between a random player's presses
 constexpr double RandomPlayerSpan = 40.0;
@@ -89,8 +89,24 @@ public:
     {
         const RunResult none = Play({PressScript{}}, false)[0];
         _report.NoInput = NoInputText(none);
+        const std::vector<RunResult> random = PlayRandomPlayers();
+        // The climb may spend most of the budget; the rest refines the win it finds.
+        _limit = _budget.SearchRuns * 7 / 10;
+        Climb(none);
+        _limit = _budget.SearchRuns;
+        if (_report.Best)
+        {
+            RaiseMultiplier();
+            DropPresses();
+        }
+        MeasureDifficulty(random);
+    }
+
+private:
+    /// From no presses, one more press per stage, keeping the script that gets furthest, until a win.
+    void Climb(RunResult result)
+    {
         PressScript current;
-        RunResult result = none;
         bool widened = false;
         while (!result.Won && Left() > 0)
         {
@@ -105,17 +121,13 @@ public:
                 widened = false;
             }
             else if (!widened)
-                widened = true; // stuck: look further back, and move the last press too
+                widened = true; // stuck: look further back, finer, and move the last press too
             else
                 break;
         }
-        if (!_report.Best)
-            return;
-        RaiseMultiplier();
-        DropPresses();
     }
 
-    void PlayRandomPlayers()
+    std::vector<RunResult> PlayRandomPlayers()
     {
         std::mt19937_64 random(_budget.Seed ^ std::hash<std::string>{}(_path));
         std::exponential_distribution<double> between(1.0 / RandomPressEvery);
@@ -125,9 +137,13 @@ public:
             for (double t = Snap(between(random)); t < RandomPlayerSpan;
                  t = Snap(EndOf(script) + between(random)))
                 script.push_back({t, Snap(hold(random))});
-        if (scripts.empty())
+        return scripts.empty() ? std::vector<RunResult>{} : Play(scripts, false);
+    }
+
+    void MeasureDifficulty(const std::vector<RunResult>& results)
+    {
+        if (results.empty())
             return;
-        const std::vector<RunResult> results = Play(scripts, false);
         const float finishX = _report.Best ? _winX : _report.FurthestX;
         double wins = 0;
         double progress = 0;
@@ -145,8 +161,7 @@ public:
                              50.0 * (1.0 - progress / static_cast<double>(results.size()));
     }
 
-private:
-    int Left() const { return _budget.SearchRuns - _searchRuns; }
+    int Left() const { return _limit - _searchRuns; }
 
     std::vector<RunResult> Play(const std::vector<PressScript>& scripts, bool search)
     {
@@ -187,7 +202,8 @@ private:
     {
         std::vector<PressScript> out;
         const double from = std::max(EndOf(current), lostAt - (widened ? 2 * Lookback : Lookback));
-        for (double t = std::ceil(from / Grid) * Grid; t < lostAt; t += Grid)
+        const double grid = widened ? Grid : 2 * Grid;
+        for (double t = std::ceil(from / grid) * grid; t < lostAt; t += grid)
             for (double h : Holds)
             {
                 PressScript s = current;
@@ -282,6 +298,7 @@ private:
     SearchBudget _budget;
     LevelReport& _report;
     int _searchRuns = 0;
+    int _limit = 0; ///< search runs allowed in the current phase
     int _wins = 0;
     float _winX = 0;
     PressScript _fewest;
@@ -313,7 +330,6 @@ LevelReport CheckLevel(const ParallelRuns& runs, const std::string& levelPath, c
     report.Name = ReplayNameOf(levelPath);
     Search search(runs, levelPath, budget, report);
     search.Run();
-    search.PlayRandomPlayers();
     return report;
 }
 
