@@ -154,6 +154,8 @@ TEST(ScenarioCli, MalformedScriptsAreRefusedWithOneLineNamingTheEntryAndNoTrace)
         {R"({"level": 1, "duration": "10"})",
          "/duration: expected a number of seconds, got the string \"10\""},
         {R"({"level": 1, "duration": 2, "seed": -1})", "/seed: expected a whole number of at least 0"},
+        {R"({"level": 1, "duration": 2, "returning": 1})",
+         "/returning: expected true or false, got the number 1"},
         {R"({"level": 1, "duration": 2, "input": {"at": 1}})", "/input: expected an array"},
         {R"({"level": 1, "duration": 2, "input": [3]})", "/input/0: expected an object"},
         {R"({"level": 1, "duration": 2, "input": [{"at": -0.5, "press": true}]})",
