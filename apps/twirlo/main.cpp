@@ -18,6 +18,7 @@
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/SoundAndHaptics.h"
 #include "engine/platform/Window.h"
+#include "framework/core/utilities/DontDestroyOnSceneLoad.h"
 #include "game/app/LevelHotReload.h"
 
 #include <chrono>
@@ -146,9 +147,14 @@ int main(int argc, char** argv)
         std::optional<Twirlo::AutoplayRounds> autoplay;
         if (options.Autoplay)
             autoplay.emplace(app, options.Rounds);
-        app.LoadSceneNow(*firstScene);
         if (options.Watch)
-            app.GetWorld().CreateObject("LevelHotReload").AddBehaviour<Twirlo::App::LevelHotReload>();
+        {
+            // Kept through the first scene's hand-over to the main scene.
+            Engine::SceneObject& watch = app.GetWorld().CreateObject("LevelHotReload");
+            watch.AddBehaviour<Vantor::Utilities::DontDestroyOnSceneLoad>();
+            watch.AddBehaviour<Twirlo::App::LevelHotReload>();
+        }
+        app.LoadSceneNow(*firstScene);
         if (autoplay && options.Rounds)
             return autoplay->Play(app);
         const int exitCode = app.Run(options.Frames);
