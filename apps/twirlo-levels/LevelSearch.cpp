@@ -96,8 +96,8 @@ public:
         _limit = _budget.SearchRuns;
         if (_report.Best)
         {
-            RaiseMultiplier();
             DropPresses();
+            RaiseMultiplier();
         }
         MeasureDifficulty(random);
     }
@@ -193,8 +193,11 @@ private:
         _report.ParTime = first ? r.Time : std::min(_report.ParTime, r.Time);
         const int presses_ = static_cast<int>(presses.size());
         _report.FewestPresses = first ? presses_ : std::min(_report.FewestPresses, presses_);
-        if (presses_ <= _report.FewestPresses)
+        if (presses_ < static_cast<int>(_fewest.size()) || _fewestTime == 0)
+        {
             _fewest = presses;
+            _fewestTime = r.Time;
+        }
     }
 
     /// One more press in the seconds before `lostAt`; `widened`: further back, and the last press moved.
@@ -251,28 +254,42 @@ private:
         return {scripts[best], results[best]};
     }
 
-    /// The finish run pays more the further the coil flies into it: vary the last press of the best win,
-    /// and try one more press before the win.
+    /// The finish run pays more the further the coil flies into it: around the best win and the win with
+    /// the fewest presses, vary the last press and try one more before the win, while that finds better.
     void RaiseMultiplier()
     {
-        const Winner best = *_report.Best;
-        std::vector<PressScript> candidates;
-        if (!best.Presses.empty())
+        for (int round = 0; round < 3 && Left() > 0; ++round)
+        {
+            const Winner before = *_report.Best;
+            std::vector<PressScript> candidates = FinishTries(before.Presses, before.Time);
+            for (PressScript& s : FinishTries(_fewest, _fewestTime))
+                candidates.push_back(std::move(s));
+            candidates = Thinned(std::move(candidates));
+            if (candidates.empty())
+                break;
+            Play(candidates, true);
+            if (!Better(*_report.Best, before))
+                break;
+        }
+    }
+
+    static std::vector<PressScript> FinishTries(const PressScript& presses, double wonAt)
+    {
+        std::vector<PressScript> out;
+        if (!presses.empty())
             for (double dt : {-0.2, -0.1, 0.0, 0.1, 0.2})
                 for (double h : FinishHolds)
-                    if (PressScript s = Moved(best.Presses, dt, h); !s.empty())
-                        candidates.push_back(std::move(s));
-        for (double t = std::ceil(std::max(EndOf(best.Presses), best.Time - Lookback) / Grid) * Grid;
-             t < best.Time; t += Grid)
+                    if (PressScript s = Moved(presses, dt, h); !s.empty())
+                        out.push_back(std::move(s));
+        for (double t = std::ceil(std::max(EndOf(presses), wonAt - Lookback) / Grid) * Grid; t < wonAt;
+             t += Grid)
             for (double h : FinishHolds)
             {
-                PressScript s = best.Presses;
+                PressScript s = presses;
                 s.push_back({Snap(t), h});
-                candidates.push_back(std::move(s));
+                out.push_back(std::move(s));
             }
-        candidates = Thinned(std::move(candidates));
-        if (!candidates.empty())
-            Play(candidates, true);
+        return out;
     }
 
     /// Leaves out one press at a time from the fewest-press win while that still wins.
@@ -301,7 +318,8 @@ private:
     int _limit = 0; ///< search runs allowed in the current phase
     int _wins = 0;
     float _winX = 0;
-    PressScript _fewest;
+    PressScript _fewest;    ///< the win with the fewest presses found so far
+    double _fewestTime = 0; ///< when it wins; 0 before the first win
 };
 
 } // namespace
