@@ -1,16 +1,18 @@
 // LevelSearch: proves a level winnable by playing it, and measures it.
 //
 // Every figure comes from rounds of the real game (the scenario runner) with scripted presses, played on the
-// virtual clock in parallel worker processes:
+// virtual clock in parallel worker processes, as a returning player (no one-time lesson):
 //   - no input: what the coil does when nobody presses;
-//   - a press search: starting from no presses, each stage tries one more press (times on a 0.1 s grid in
-//     the seconds before the round was lost, a few hold lengths) and keeps the script that gets furthest,
-//     until one wins or the budget is spent; then the winner is refined for a better finish multiplier (the
-//     last press varied) and for fewer presses (each press left out in turn);
 //   - random players: scripts of presses at random times (about one every two seconds, random holds);
 //     the difficulty figure is 50 × (1 − the share that wins) + 50 × (1 − how far they get on average, as
-//     a share of the way to the finish), 0 when every random player wins, 100 when none leaves the start.
-// The best winning script (highest multiplier, then fewest presses, then fastest) is kept as the replay.
+//     a share of the way to the finish), 0 when every random player wins, 100 when none leaves the start;
+//   - a press search: starting from no presses, each stage tries one more press (times on a grid in the
+//     seconds before the round was lost, a few hold lengths) and keeps the script that gets furthest, until
+//     one wins, within 70 % of the budget; the rest refines the wins found: presses left out of the
+//     fewest-press win while it still wins, and the last press varied (or one more tried) for a higher
+//     finish multiplier.
+// Every win counts, a random player's too. The best winning script (highest multiplier, then fewest presses,
+// then fastest) is kept as the replay.
 #pragma once
 
 #include "apps/twirlo-levels/ParallelRuns.h"

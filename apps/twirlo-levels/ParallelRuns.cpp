@@ -99,7 +99,6 @@ RunResult ParallelRuns::RunOne(const Scenarios::ScenarioSettings& settings,
 std::vector<RunResult> ParallelRuns::RunAll(const std::vector<Scenarios::ScenarioScript>& scripts) const
 {
     std::vector<RunResult> results(scripts.size());
-    _played += scripts.size();
     const std::size_t workers = std::min<std::size_t>(static_cast<std::size_t>(_workers), scripts.size());
     if (workers <= 1)
     {

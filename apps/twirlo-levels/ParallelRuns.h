@@ -41,13 +41,9 @@ public:
     static RunResult RunOne(const Scenarios::ScenarioSettings& settings,
                             const Scenarios::ScenarioScript& script);
 
-    /// Scripts played so far.
-    std::uint64_t RunsPlayed() const noexcept { return _played; }
-
 private:
     Scenarios::ScenarioSettings _settings;
     int _workers;
-    mutable std::uint64_t _played = 0;
 };
 
 } // namespace Twirlo::Levels

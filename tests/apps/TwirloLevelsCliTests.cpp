@@ -138,6 +138,37 @@ TEST(TwirloLevelsCli, EveryStoredReplayWinsItsLevelAsAReturningPlayer)
     }
 }
 
+TEST(TwirloLevelsCli, AStoredReplayPlaysInAWindowStepForStepAsItDoesHeadless)
+{
+    if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
+        FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
+    // The shortest replay: a window plays it at 60 frames a second of real time.
+    fs::path shortest;
+    double shortestDuration = 1e9;
+    for (const std::string& level : ShippedLevels())
+    {
+        const fs::path replay = Assets / "replays" / (ReplayName(level) + ".json");
+        const double duration = Json::parse(ReadFile(replay)).at("duration").get<double>();
+        if (duration < shortestDuration)
+        {
+            shortest = replay;
+            shortestDuration = duration;
+        }
+    }
+    ASSERT_FALSE(shortest.empty());
+    const Json headless = PlayReplay(shortest);
+    const auto windowed = EngineTest::RunCommand(
+        "env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' '" TWIRLO_EXECUTABLE "' --assets " +
+                   Quoted(Assets) + " --scenario " + Quoted(shortest));
+    ASSERT_EQ(windowed.ExitCode, 0) << windowed.Output;
+    const auto last = windowed.Output.rfind("{\"type\":\"summary\"");
+    ASSERT_NE(last, std::string::npos) << windowed.Output;
+    const Json summary = Json::parse(windowed.Output.substr(last, windowed.Output.find('\n', last) - last));
+    EXPECT_EQ(summary.at("reason"), "win");
+    EXPECT_EQ(summary.at("steps"), headless.at("steps"));
+    EXPECT_EQ(summary.at("LeadEndPos"), headless.at("LeadEndPos"));
+}
+
 TEST(TwirloLevelsCli, AFaultyLevelEndsTheCheckWithExitCode1AndALineNamingIt)
 {
     // The game data with two broken levels of ours beside the shipped ones.
