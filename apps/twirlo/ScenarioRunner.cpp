@@ -172,6 +172,8 @@ ScenarioRun::ScenarioRun(const ScenarioSettings& settings, const ScenarioScript&
 ScenarioRun::~ScenarioRun()
 {
     _recording.Clear();
+    if (_settings.BeforeShutdown)
+        _settings.BeforeShutdown();
     _app.reset();
     Engine::Log::RemoveListener(_logListener);
 }

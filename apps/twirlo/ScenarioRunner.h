@@ -39,6 +39,9 @@ struct ScenarioSettings
     std::optional<std::filesystem::path> Trace; ///< where the trace goes; none: no trace
     /// Called with the application before its first scene loads (a window attaches itself here).
     std::function<void(Engine::Application&)> BeforeBoot;
+    /// Called once the run is over, before the application goes (a window BeforeBoot attached closes here:
+    /// it must not outlive the application it is attached to).
+    std::function<void()> BeforeShutdown;
     /// Called after every frame of the round (a window paces its frames to the real clock here).
     std::function<void()> AfterFrame;
     /// Called with the level's root once the coil systems have taken the coil on, just before the round

@@ -93,6 +93,7 @@ int WatchScenario(const Twirlo::GameOptions& options)
         window = Engine::Window::Open(windowSettings);
         window->Attach(app);
     };
+    settings.BeforeShutdown = [&window] { window.reset(); };
     auto next = std::chrono::steady_clock::now();
     settings.AfterFrame = [&next] {
         next += std::chrono::microseconds(1'000'000 / 60);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -99,15 +100,22 @@ std::array<std::uint32_t, 2> PngSize(const fs::path& file)
 TEST(TwirloLevelsCli, EveryShippedLevelIsWonAndTheReplaysItWritesWinThroughTheScenarioRunner)
 {
     TempDir dir;
+    std::vector<std::string> levels = ShippedLevels();
+    ASSERT_GE(levels.size(), 20u);
+    std::string named; // none: every listed level
+#ifdef TWIRLO_SANITIZED_BUILD
+    // Rounds run about ten times slower under the sanitizers: there the check covers the first level and the
+    // two hardest (the whole list runs in the normal build's suite).
+    named = "1 " + std::to_string(levels.size() - 1) + " " + std::to_string(levels.size());
+    levels = {levels.front(), levels[levels.size() - 2], levels.back()};
+#endif
     // A small budget for the test suite; two workers, as on a small machine.
     const auto run = EngineTest::RunCommand(
         TWIRLO_LEVELS_EXECUTABLE,
         "check --assets " + Quoted(Assets) + " --jobs 2 --runs 150 --random 30 " + "--replays " +
-            Quoted(dir / "replays") + " --plot " + Quoted(dir / "chart.png"),
+            Quoted(dir / "replays") + " --plot " + Quoted(dir / "chart.png") + " " + named,
         std::chrono::seconds(280));
     ASSERT_EQ(run.ExitCode, 0) << run.Output;
-    const std::vector<std::string> levels = ShippedLevels();
-    ASSERT_GE(levels.size(), 20u);
     for (const std::string& level : levels)
     {
         const std::string name = ReplayName(level);
@@ -157,9 +165,14 @@ TEST(TwirloLevelsCli, AStoredReplayPlaysInAWindowStepForStepAsItDoesHeadless)
     }
     ASSERT_FALSE(shortest.empty());
     const Json headless = PlayReplay(shortest);
-    const auto windowed = EngineTest::RunCommand(
-        "env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' '" TWIRLO_EXECUTABLE "' --assets " +
-                   Quoted(Assets) + " --scenario " + Quoted(shortest));
+    // Libraries preloaded for the game (sanitizer runs) are kept away from the X server itself.
+    const char* preload = std::getenv("LD_PRELOAD");
+    const std::string game =
+        (preload && *preload ? "env LD_PRELOAD='" + std::string(preload) + "' " : std::string()) +
+        "'" TWIRLO_EXECUTABLE "'";
+    const auto windowed =
+        EngineTest::RunCommand("env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' " + game +
+                                          " --assets " + Quoted(Assets) + " --scenario " + Quoted(shortest));
     ASSERT_EQ(windowed.ExitCode, 0) << windowed.Output;
     const auto last = windowed.Output.rfind("{\"type\":\"summary\"");
     ASSERT_NE(last, std::string::npos) << windowed.Output;
