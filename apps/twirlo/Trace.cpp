@@ -10,8 +10,8 @@ namespace Twirlo::Scenarios {
 namespace {
 
 constexpr std::array<std::string_view, TraceEventCount> kEventNames{
-    "round-started", "step-started", "burst-started", "burst-ended", "link-added", "link-removed", "recovery",
-    "explosion",     "fell",         "lose",          "win",         "press",      "release"};
+    "round-started", "step-started", "burst-started", "burst-ended", "link-added", "link-removed",
+    "recovery",      "explosion",    "fell",          "lose",          "win",         "press",      "release"};
 
 } // namespace
 
