@@ -80,12 +80,12 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
     std::string scenario;
     std::string trace;
     auto* scenarioOption =
-        cli.add_option("--scenario", scenario,
-                       "Play the scripted round of this file (docs/scenarios.md), print a summary and exit; "
-                       "data stays in memory unless --data-dir is given")
+        cli.add_option(
+               "--scenario", scenario,
+               "Play the scripted round of this file (docs/scenarios.md) in a window, or headless with "
+               "--headless, print a summary and exit; data stays in memory unless --data-dir is given")
             ->type_name("SCRIPT.json")
             ->check(NonEmptyPath)
-            ->needs(headless)
             ->excludes(framesOption);
     auto* traceOption =
         cli.add_option("--trace", trace, "Write the scenario's trace to this file (JSON Lines)")
@@ -117,6 +117,10 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
             ->needs(autoplayOption)
             ->excludes(framesOption);
     autoplayOption->excludes(scenarioOption);
+    cli.add_flag("--watch", options.Watch,
+                 "Reload the level on show whenever its template file changes (a round in play restarts on "
+                 "the new data; a broken file is reported and the last good level stays)")
+        ->excludes(scenarioOption);
     try
     {
         cli.parse(argc, argv);

@@ -26,6 +26,7 @@ struct GameOptions
     bool Autoplay = false;                           ///< the game's simple player plays
     bool DevPanel = false;                           ///< start the developer panel whatever DevConfig says
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
+    bool Watch = false; ///< reload the level on show when its template file changes
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

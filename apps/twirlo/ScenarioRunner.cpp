@@ -12,6 +12,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/Window.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/ui/PointerEvents.h"
@@ -24,6 +25,7 @@
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/managers/LevelData.h"
 #include "game/managers/MConfig.h"
+#include "game/managers/MData.h"
 #include "game/managers/MGame.h"
 #include "game/managers/MWorld.h"
 #include "game/managers/configs/DevConfig.h"
@@ -32,6 +34,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,18 +55,6 @@ constexpr double kTimeTolerance = 1e-4;
 /// Real seconds (of the virtual clock) a run may exceed its duration by while game time stands still (time
 /// scale 0) before it gives up: a pause nothing lifts would otherwise never end.
 constexpr double kStallAllowance = 60.0;
-
-/// The run cannot go on (exit code 1).
-class RunFailure : public std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
-
-/// The trace file cannot be created (exit code 2, like a bad argument).
-class TraceFileError : public std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 CoilSample SampleOf(const CTwirlo& coil)
 {
@@ -113,13 +104,13 @@ std::string ColorName(LinkColor color)
 class ScenarioRun
 {
 public:
-    ScenarioRun(const GameOptions& options, ScenarioScript script);
+    ScenarioRun(const ScenarioSettings& settings, const ScenarioScript& script);
     ~ScenarioRun();
     ScenarioRun(const ScenarioRun&) = delete;
     ScenarioRun& operator=(const ScenarioRun&) = delete;
 
-    /// Boots, plays and summarises the round; throws ScriptError, AssetError, TraceFileError, RunFailure.
-    void Execute();
+    /// Boots and plays the round; throws ScriptError, AssetError, TraceFileError, ScenarioFailure.
+    ScenarioOutcome Execute();
 
 private:
     template <class M>
@@ -135,15 +126,15 @@ private:
     void ApplyDueInputs();
     std::optional<std::string_view> StopReason() const;
     void FinishTrace();
-    void PrintSummary() const;
+    ScenarioOutcome Outcome() const;
 
     void Record(TraceEvent event, std::string_view color = {});
     void OnStepCompleted();
     double RoundTime() const { return Engine::Time::Now() - _roundStartTime; }
     std::uint64_t RoundStep() const { return Engine::Time::PhysicsStepCount() - _roundStartStep; }
 
-    const GameOptions& _options;
-    ScenarioScript _script;
+    const ScenarioSettings& _settings;
+    const ScenarioScript& _script;
     std::uint64_t _seed;
     int _logListener = 0;
     std::uint64_t _logErrors = 0;
@@ -152,6 +143,7 @@ private:
     std::unique_ptr<Engine::Application> _app; // before everything that subscribes into it
     Engine::Handle<Engine::PointerSurface> _surface;
     Engine::Handle<CTwirlo> _coil;
+    Engine::Handle<Engine::SceneObject> _levelRoot;
     std::string _levelPath;
     TraceWriter _trace;
     Engine::SubscriptionBag _recording; // cleared before the application goes
@@ -163,13 +155,14 @@ private:
     std::size_t _nextInput = 0;
     std::array<std::uint64_t, TraceEventCount> _eventCounts{};
     CoilSample _lastSample;
+    float _furthestLeadX = -std::numeric_limits<float>::infinity();
     bool _conditionMet = false;
     bool _coilGone = false;
     std::string_view _reason;
 };
 
-ScenarioRun::ScenarioRun(const GameOptions& options, ScenarioScript script)
-    : _options(options), _script(std::move(script)), _seed(_script.Seed.value_or(options.Seed))
+ScenarioRun::ScenarioRun(const ScenarioSettings& settings, const ScenarioScript& script)
+    : _settings(settings), _script(script), _seed(script.Seed.value_or(settings.Seed))
 {
     _logListener = Engine::Log::AddListener([this](const Engine::LogEntry& e) {
         _logErrors += e.Level == Engine::LogLevel::Error;
@@ -180,30 +173,39 @@ ScenarioRun::ScenarioRun(const GameOptions& options, ScenarioScript script)
 ScenarioRun::~ScenarioRun()
 {
     _recording.Clear();
+    if (_settings.BeforeShutdown)
+        _settings.BeforeShutdown();
     _app.reset();
     Engine::Log::RemoveListener(_logListener);
 }
 
-void ScenarioRun::Execute()
+ScenarioOutcome ScenarioRun::Execute()
 {
     Engine::ApplicationDef def;
-    def.AssetsRoot = _options.AssetsDir;
-    def.DataDir = _options.DataDir;
+    def.AssetsRoot = _settings.AssetsDir;
+    def.DataDir = _settings.DataDir;
     def.Seed = _seed;
-    def.VirtualClock = true;
+    def.VirtualClock = true; // in a window too: the round is the same, frame for frame, as a headless one
     _app = std::make_unique<Engine::Application>(def);
     _app->Hooks().PollEvents = Engine::RoutePointerInput; // the autoplayer's presses, as a window's would be
+    if (_settings.BeforeBoot)
+        _settings.BeforeBoot(*_app);
     _app->LoadSceneNow(kScene);
 
     AppManagers::MConfig& config = StartedManager<AppManagers::MConfig>();
     if (!_script.Tutorial && config.Dev())
         config.Dev()->SkipTutorial = true; // the config lives in memory: the run changes no file
     const Configs::LevelsConfig& levels = *config.Levels();
+    if (_script.Returning)
+        StartedManager<AppManagers::MData>().TutorialCompleted = true; // before the level arms any lesson
     _surface = StartedManager<Vantor::Modules::Input::MInput>()._inputImage;
     CTwirlo& coil = PlaceLevel(ChosenLevel(levels), levels);
     _coil = &coil;
     AwaitCoilTakenOn();
 
+    if (_settings.BeforeRound)
+        if (Engine::SceneObject* root = _levelRoot.Get())
+            _settings.BeforeRound(*root);
     OpenTrace();
     StartRecording(*_coil);
     if (_script.Autoplay)
@@ -213,7 +215,7 @@ void ScenarioRun::Execute()
     _lastSample = _coil ? SampleOf(*_coil) : _lastSample;
     _recording.Clear();
     FinishTrace();
-    PrintSummary();
+    return Outcome();
 }
 
 // --- start-up ----------------------------------------------------------------------------------------------
@@ -224,9 +226,9 @@ M& ScenarioRun::StartedManager()
     M* manager = nullptr;
     _app->RunUntil([&manager] { return (manager = Managers::Resolve<M>()) != nullptr; }, kStartUpTimeout);
     if (!manager)
-        throw RunFailure(std::string(kScene) + " has no " + Engine::TypeRegistry::SimpleNameOf(typeid(M)) +
-                         " that started within " + std::to_string(static_cast<int>(kStartUpTimeout)) +
-                         " s of game time");
+        throw ScenarioFailure(std::string(kScene) + " has no " +
+                              Engine::TypeRegistry::SimpleNameOf(typeid(M)) + " that started within " +
+                              std::to_string(static_cast<int>(kStartUpTimeout)) + " s of game time");
     return *manager;
 }
 
@@ -260,6 +262,7 @@ CTwirlo& ScenarioRun::PlaceLevel(const Engine::ObjectTemplate& level, const Conf
     _levelPath = level.Path();
     Engine::SceneObject& root =
         level.Instantiate(_app->GetWorld(), levels.LevelSpawnPosition, glm::quat(1, 0, 0, 0));
+    _levelRoot = &root;
     const auto* data = root.GetBehaviour<DataContainers::LevelData>();
     CTwirlo* coil = data ? data->Player.Get() : nullptr;
     if (!coil)
@@ -303,17 +306,17 @@ void ScenarioRun::AwaitCoilTakenOn()
 {
     if (_app->RunUntil([this] { return WhatTheCoilWaitsFor().empty(); }, kStartUpTimeout))
         return;
-    throw RunFailure("the coil of " + _levelPath + " is still waiting for " + WhatTheCoilWaitsFor() +
-                     " after " + std::to_string(static_cast<int>(kStartUpTimeout)) + " s of game time");
+    throw ScenarioFailure("the coil of " + _levelPath + " is still waiting for " + WhatTheCoilWaitsFor() +
+                          " after " + std::to_string(static_cast<int>(kStartUpTimeout)) + " s of game time");
 }
 
 void ScenarioRun::OpenTrace()
 {
-    if (!_options.Trace)
+    if (!_settings.Trace)
         return;
     std::string error;
-    if (!_trace.Open(*_options.Trace, error))
-        throw TraceFileError(_options.Trace->string() + ": " + error);
+    if (!_trace.Open(*_settings.Trace, error))
+        throw TraceFileError(_settings.Trace->string() + ": " + error);
 }
 
 // --- the round ---------------------------------------------------------------------------------------------
@@ -358,6 +361,8 @@ void ScenarioRun::Play()
             return;
         }
         _app->RunFrames(1);
+        if (_settings.AfterFrame)
+            _settings.AfterFrame();
     }
 }
 
@@ -368,7 +373,7 @@ void ScenarioRun::ApplyDueInputs()
         const ScriptedInput& input = _script.Input[_nextInput++];
         Engine::PointerSurface* surface = _surface.Get();
         if (!surface || !surface->IsActiveAndEnabled())
-            throw RunFailure("MInput's input surface is gone or disabled");
+            throw ScenarioFailure("MInput's input surface is gone or disabled");
         const glm::vec2 centre(static_cast<float>(Engine::Screen::Width()) / 2.0f,
                                static_cast<float>(Engine::Screen::Height()) / 2.0f);
         Record(input.Press ? TraceEvent::Press : TraceEvent::Release); // before what the input causes
@@ -413,35 +418,57 @@ void ScenarioRun::OnStepCompleted()
     }
     ++_steps;
     _lastSample = SampleOf(*coil);
+    _furthestLeadX = std::max(_furthestLeadX, _lastSample.LeadEndPos.x);
     if (_trace.IsOpen())
         _trace.WriteStep(RoundStep(), RoundTime(), _lastSample);
 }
 
 void ScenarioRun::FinishTrace()
 {
-    if (_options.Trace && !_trace.Close())
-        throw RunFailure(_options.Trace->string() + ": the trace could not be written in full");
+    if (_settings.Trace && !_trace.Close())
+        throw ScenarioFailure(_settings.Trace->string() + ": the trace could not be written in full");
 }
 
-void ScenarioRun::PrintSummary() const
+ScenarioOutcome ScenarioRun::Outcome() const
+{
+    ScenarioOutcome outcome;
+    outcome.LevelPath = _levelPath;
+    outcome.Seed = _seed;
+    outcome.Steps = _steps;
+    outcome.Time = RoundTime();
+    outcome.Reason = std::string(_reason);
+    outcome.LastSample = _lastSample;
+    outcome.FurthestLeadX = _steps > 0 ? _furthestLeadX : _lastSample.LeadEndPos.x;
+    outcome.Events = _eventCounts;
+    if (const auto* game = Vantor::Core::ManagersCore::Managers::Resolve<AppManagers::MGame>())
+    {
+        outcome.Coins = std::max(0, game->AdditionalRoundReward.Value());
+        outcome.FinishMultiplier = game->FinishMultiplier.Value();
+    }
+    outcome.Errors = _logErrors;
+    outcome.Warnings = _logWarnings;
+    return outcome;
+}
+
+void PrintSummary(const std::string& scenario, const ScenarioOutcome& outcome)
 {
     JsonLine line(2048);
     line.Begin()
         .String("type", "summary")
-        .String("scenario", _options.Scenario->string())
-        .String("level", _levelPath)
-        .Count("seed", _seed)
-        .Count("steps", _steps)
-        .Seconds("time", RoundTime())
-        .String("reason", _reason);
-    AppendCoilSample(line, _lastSample);
+        .String("scenario", scenario)
+        .String("level", outcome.LevelPath)
+        .Count("seed", outcome.Seed)
+        .Count("steps", outcome.Steps)
+        .Seconds("time", outcome.Time)
+        .String("reason", outcome.Reason);
+    AppendCoilSample(line, outcome.LastSample);
     line.BeginObject("events");
     for (std::size_t i = 0; i < TraceEventCount; ++i)
-        line.Count(NameOf(static_cast<TraceEvent>(i)), _eventCounts[i]);
+        line.Count(NameOf(static_cast<TraceEvent>(i)), outcome.Events[i]);
     line.EndObject();
-    if (const auto* game = Vantor::Core::ManagersCore::Managers::Resolve<AppManagers::MGame>())
-        line.Count("coins", static_cast<std::uint64_t>(std::max(0, game->AdditionalRoundReward.Value())));
-    line.Count("errors", _logErrors).Count("warnings", _logWarnings);
+    if (outcome.Coins)
+        line.Count("coins", static_cast<std::uint64_t>(*outcome.Coins));
+    line.Count("errors", outcome.Errors).Count("warnings", outcome.Warnings);
     const std::string_view text = line.End();
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
@@ -454,13 +481,23 @@ void PrintError(const std::string& text)
 
 } // namespace
 
-int RunScenario(const GameOptions& options)
+ScenarioOutcome PlayScenario(const ScenarioSettings& settings, const ScenarioScript& script)
+{
+    ScenarioRun run(settings, script);
+    return run.Execute();
+}
+
+int RunScenario(const GameOptions& options, ScenarioSettings settings)
 {
     const std::string scriptName = options.Scenario->string();
+    settings.AssetsDir = options.AssetsDir;
+    settings.DataDir = options.DataDir;
+    settings.Seed = options.Seed;
+    settings.Trace = options.Trace;
     try
     {
-        ScenarioRun run(options, ReadScenarioScript(*options.Scenario));
-        run.Execute();
+        const ScenarioScript script = ReadScenarioScript(*options.Scenario);
+        PrintSummary(scriptName, PlayScenario(settings, script));
         return 0;
     } catch (const ScriptError& e)
     {
@@ -474,6 +511,11 @@ int RunScenario(const GameOptions& options)
     {
         PrintError(e.what());
         return 2;
+    } catch (const Engine::DisplayUnavailable& e)
+    {
+        PrintError(std::string("the scenario cannot be shown: ") + e.what() +
+                   ". Run it with --headless to play it without a display.");
+        return 3;
     } catch (const std::exception& e)
     {
         PrintError(std::string("scenario ") + scriptName + ": " + e.what());

@@ -222,7 +222,7 @@ ScenarioScript ParseScenarioScript(std::string_view text)
     }
     if (!root.is_object())
         throw ScriptError("", "a scenario is a JSON object, got " + Describe(root));
-    CheckKeys(root, "", {"level", "seed", "duration", "input", "until", "autoplay", "tutorial"});
+    CheckKeys(root, "", {"level", "seed", "duration", "input", "until", "autoplay", "tutorial", "returning"});
 
     ScenarioScript script;
     script.Level = ReadLevel(Required(root, "", "level", "a level number or a template path"));
@@ -244,6 +244,12 @@ ScenarioScript ParseScenarioScript(std::string_view text)
         if (!root["tutorial"].is_boolean())
             throw ScriptError("/tutorial", "expected true or false, got " + Describe(root["tutorial"]));
         script.Tutorial = root["tutorial"].get<bool>();
+    }
+    if (root.contains("returning"))
+    {
+        if (!root["returning"].is_boolean())
+            throw ScriptError("/returning", "expected true or false, got " + Describe(root["returning"]));
+        script.Returning = root["returning"].get<bool>();
     }
     return script;
 }

@@ -52,6 +52,9 @@ struct ScenarioScript
     /// The burst tutorial runs as for a player who has not completed it yet; otherwise it is skipped
     /// (DevConfig::SkipTutorial), so scripted times never meet its freeze.
     bool Tutorial = false;
+    /// A returning player: the round is played with MData::TutorialCompleted set, so no one-time lesson
+    /// (which stops the clock until a press) runs in it. Level checks and their replays play this way.
+    bool Returning = false;
 };
 
 /// The longest duration a script may ask for, in seconds of game time (an hour: a typo like 1e9 would

@@ -21,11 +21,15 @@
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/SoundAndHaptics.h"
 #include "engine/platform/Window.h"
+#include "framework/core/utilities/DontDestroyOnSceneLoad.h"
+#include "game/app/LevelHotReload.h"
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -81,6 +85,28 @@ void InstallBackends()
     Engine::Curl::Install();  // web requests: the network check, the analytics upload
 }
 
+/// Plays a scenario in a window, one frame of the virtual clock per 1/60 s of real time, so a person sees
+/// the very round a headless run plays.
+int WatchScenario(const Twirlo::GameOptions& options)
+{
+    std::unique_ptr<Engine::Window> window;
+    Twirlo::Scenarios::ScenarioSettings settings;
+    settings.BeforeBoot = [&window](Engine::Application& app) {
+        Engine::WindowSettings windowSettings;
+        windowSettings.VSync = false;             // the frames are paced below
+        windowSettings.PauseWhenInactive = false; // the script runs on game time, focus or not
+        window = Engine::Window::Open(windowSettings);
+        window->Attach(app);
+    };
+    settings.BeforeShutdown = [&window] { window.reset(); };
+    auto next = std::chrono::steady_clock::now();
+    settings.AfterFrame = [&next] {
+        next += std::chrono::microseconds(1'000'000 / 60);
+        std::this_thread::sleep_until(next);
+    };
+    return Twirlo::Scenarios::RunScenario(options, std::move(settings));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -90,7 +116,7 @@ int main(int argc, char** argv)
     if (const auto exit = Twirlo::ParseGameOptions(argc, argv, options))
         return *exit;
     if (options.Scenario)
-        return Twirlo::Scenarios::RunScenario(options);
+        return options.Headless ? Twirlo::Scenarios::RunScenario(options) : WatchScenario(options);
 
     try
     {
@@ -129,6 +155,13 @@ int main(int argc, char** argv)
         std::optional<Twirlo::AutoplayRounds> autoplay;
         if (options.Autoplay)
             autoplay.emplace(app, options.Rounds);
+        if (options.Watch)
+        {
+            // Kept through the first scene's hand-over to the main scene.
+            Engine::SceneObject& watch = app.GetWorld().CreateObject("LevelHotReload");
+            watch.AddBehaviour<Vantor::Utilities::DontDestroyOnSceneLoad>();
+            watch.AddBehaviour<Twirlo::App::LevelHotReload>();
+        }
         app.LoadSceneNow(*firstScene);
         if (autoplay && options.Rounds)
             return autoplay->Play(app);

@@ -226,6 +226,27 @@ ObjectTemplate AssetDatabase::Template(std::string_view path)
     return ObjectTemplate(*this, normal);
 }
 
+ObjectTemplate AssetDatabase::ReloadTemplate(std::string_view path)
+{
+    const std::string normal = NormalizePath(path);
+    auto oldJson = _json.extract(normal);
+    auto oldPlan = _templates.extract(normal);
+    try
+    {
+        TemplatePlan(normal);
+    } catch (...)
+    {
+        _json.erase(normal);
+        _templates.erase(normal);
+        if (oldJson)
+            _json.insert(std::move(oldJson));
+        if (oldPlan)
+            _templates.insert(std::move(oldPlan));
+        throw;
+    }
+    return ObjectTemplate(*this, normal);
+}
+
 std::shared_ptr<const detail::TemplatePlan> AssetDatabase::TemplatePlan(std::string_view path,
                                                                         const LoadContext* referrer)
 {

@@ -68,6 +68,10 @@ public:
 
     /// The template at `path`, checked now (the file exists and is a valid template).
     ObjectTemplate Template(std::string_view path);
+    /// Template, read again from its file (a designer edited it): later instances build from the new
+    /// contents. Throws AssetError when the file is now bad, and then keeps what was loaded before, so the
+    /// last good version still builds. Templates nested in it are not read again.
+    ObjectTemplate ReloadTemplate(std::string_view path);
 
     /// The project settings from "project.json", loaded on first use (defaults when the file is absent).
     const ProjectSettings& Settings();

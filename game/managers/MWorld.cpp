@@ -72,7 +72,25 @@ Engine::AsyncTask<> MWorld::LoadLevel()
     if (!_data)
         throw std::logic_error("MWorld::LoadLevel: MData is gone");
     const Engine::ObjectTemplate& level = GetLevel(_data->Level.Value(), _currentLevelAnalyticsData);
+    co_await BuildLevel(level);
+}
+
+Engine::AsyncTask<> MWorld::RebuildLevel()
+{
+    if (!_levelsConfig)
+        throw std::logic_error("MWorld::RebuildLevel called before the manager has started");
+    if (!_currentTemplate.IsValid())
+        throw std::logic_error("MWorld::RebuildLevel: no level has been loaded");
+    const Engine::ObjectTemplate level = _currentTemplate;
+    co_await UnloadLevel();
+    LevelReloading.Fire();
+    co_await BuildLevel(level);
+}
+
+Engine::AsyncTask<> MWorld::BuildLevel(Engine::ObjectTemplate level)
+{
     LevelData& instance = CreateLevel(level);
+    _currentTemplate = level;
     _currentLevel = &instance;
     CurrentLevel = Engine::Handle<LevelData>(&instance);
     Player = instance.Player;

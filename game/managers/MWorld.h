@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/core/Handle.h"
+#include "engine/core/ObjectTemplate.h"
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 #include "framework/core/managers/Manager.h"
@@ -18,10 +19,6 @@
 #include "game/managers/LevelData.h"
 
 #include <string>
-
-namespace Engine {
-class ObjectTemplate;
-}
 
 namespace Twirlo::Configs {
 class LevelsConfig;
@@ -68,6 +65,11 @@ public:
     Engine::AsyncTask<> LoadLevel();
     /// Removes the current level; completes at once.
     Engine::AsyncTask<> UnloadLevel();
+    /// Builds the template of the level last loaded again, in place of the level on show, keeping its
+    /// record: after its file was read again (hot reload), the level shows the new data at once.
+    Engine::AsyncTask<> RebuildLevel();
+    /// The template of the level last loaded; empty before the first load.
+    const Engine::ObjectTemplate& CurrentTemplate() const noexcept { return _currentTemplate; }
 
     /// The level template for the progress index `levelIndex`; fills `analyticsData` (number, name,
     /// random flag, loop) when it succeeds and leaves it untouched when it fails. Failures, all
@@ -92,6 +94,8 @@ private:
     Choice ChooseAfterAllCompleted(int levelIndex, int levelCount) const;
     /// Builds `level` at LevelSpawnPosition; its root must carry LevelData.
     DataContainers::LevelData& CreateLevel(const Engine::ObjectTemplate& level);
+    /// Builds `level` and publishes it; the loaded state and the level-loaded operation follow.
+    Engine::AsyncTask<> BuildLevel(Engine::ObjectTemplate level);
     /// The hook between building the level and the loaded state; completes at once.
     Engine::AsyncTask<> FillLevel();
     /// The levels config kept at start-up; std::logic_error before start-up has finished.
@@ -104,6 +108,7 @@ private:
     /// The level instance last built; UnloadLevel destroys it.
     Engine::Handle<DataContainers::LevelData> _currentLevel;
     LevelAnalyticsData _currentLevelAnalyticsData;
+    Engine::ObjectTemplate _currentTemplate;
 };
 
 } // namespace Twirlo::AppManagers

@@ -154,6 +154,8 @@ TEST(ScenarioCli, MalformedScriptsAreRefusedWithOneLineNamingTheEntryAndNoTrace)
         {R"({"level": 1, "duration": "10"})",
          "/duration: expected a number of seconds, got the string \"10\""},
         {R"({"level": 1, "duration": 2, "seed": -1})", "/seed: expected a whole number of at least 0"},
+        {R"({"level": 1, "duration": 2, "returning": 1})",
+         "/returning: expected true or false, got the number 1"},
         {R"({"level": 1, "duration": 2, "input": {"at": 1}})", "/input: expected an array"},
         {R"({"level": 1, "duration": 2, "input": [3]})", "/input/0: expected an object"},
         {R"({"level": 1, "duration": 2, "input": [{"at": -0.5, "press": true}]})",
@@ -236,7 +238,8 @@ TEST(ScenarioCli, ScenarioOptionsAreListedAndRefusedOutOfPlace)
 
     TempDir dir;
     const std::string script = Quoted(dir.Write("s.json", R"({"level": 1, "duration": 0.1})"));
-    const std::vector<std::string> refused = {"--scenario " + script, "--headless --trace x.jsonl",
+    const std::vector<std::string> refused = {"--scenario " + script + " --watch",
+                                              "--headless --trace x.jsonl",
                                               "--headless --frames 5 --scenario " + script};
     for (const std::string& args : refused)
     {

@@ -498,10 +498,10 @@ TEST(WorldInTheShippedScene, LoadsTheFirstShippedLevelAndRepeatsTheIntervalAfter
     ASSERT_NE(world.Player.Value(), nullptr) << "the shipped level names its coil";
 
     const int count = static_cast<int>(Managers::Resolve<AppManagers::MConfig>()->Levels()->Levels.size());
-    data.Level = count; // after the last shipped level, levels 4 to 10 repeat
+    data.Level = count; // after the last shipped level, the last ten levels repeat
     auto looped = world.LoadLevel();
     ASSERT_NO_THROW(looped.Result());
-    EXPECT_EQ(world.CurrentLevelAnalyticsData(), (LevelAnalyticsData{4, "Level04_TwoGaps", 0, false, 1}));
+    EXPECT_EQ(world.CurrentLevelAnalyticsData(), (LevelAnalyticsData{14, "Level18_Switchback", 0, false, 1}));
     app.RunFrames(2);
     EXPECT_EQ(app.GetWorld().FindObjectsOfType<LevelData>().size(), 1u);
     EXPECT_EQ(logs.Count(Engine::LogLevel::Error), 0u);

@@ -10,6 +10,7 @@
 #include "game/ui/UIPRoundProgress.h"
 #include "tests/game/ui/ScreensFixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -321,7 +322,13 @@ TEST_F(Screens, TheWinNamesTheFinishMultiplierReachedAndTheLossDoesNot)
 TEST_F(Screens, ACoilThatMissesAGapLosesTheRoundThroughTheRoundEndWindow)
 {
     Start();
-    Data().Level = 1; // the second level: a gap that walking alone cannot cross
+    // The first shipped gap level: a gap that walking alone cannot cross.
+    const auto& levels = Managers::Resolve<Twirlo::AppManagers::MConfig>()->Levels()->Levels;
+    const auto gap = std::find_if(levels.begin(), levels.end(), [](const auto& level) {
+        return level.Path() == "templates/levels/Level02_Gap.json";
+    });
+    ASSERT_NE(gap, levels.end());
+    Data().Level = static_cast<int>(gap - levels.begin());
     const int finished = CountOf(Events::LoseConditionReached);
     LaunchRound();
     ASSERT_TRUE(RunUntil([this] { return IsCurrent<UIWRoundEnd>(); }, 30.0)) << "the round never ended";
