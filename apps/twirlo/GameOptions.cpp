@@ -115,6 +115,14 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
             ->needs(autoplayOption)
             ->excludes(framesOption);
     autoplayOption->excludes(scenarioOption);
+    std::string scene;
+    auto* sceneOption = cli.add_option("--scene", scene,
+                                       "Boot this scene of the game data instead of the first one (for "
+                                       "example CharacterDemo)")
+                            ->type_name("NAME")
+                            ->check(NonEmptyPath)
+                            ->excludes(scenarioOption)
+                            ->excludes(autoplayOption);
     try
     {
         cli.parse(argc, argv);
@@ -133,6 +141,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         options.Screenshot = screenshot;
     if (*roundsOption)
         options.Rounds = rounds;
+    if (*sceneOption)
+        options.Scene = scene;
     if (!dataDir.empty())
         options.DataDir = dataDir;
     else if (!options.Scenario && !options.Screenshot)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace Twirlo {
 
@@ -25,6 +26,7 @@ struct GameOptions
     std::optional<std::filesystem::path> Screenshot; ///< save frame Frames as this PNG, then stop
     bool Autoplay = false;                           ///< the game's simple player plays
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
+    std::optional<std::string> Scene;                ///< boot this scene instead of the project's first
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

@@ -4,6 +4,7 @@
 #include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
+#include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
 #include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
@@ -11,7 +12,6 @@
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
-#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ProjectSettings.h"
@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
         }
 
-        const auto firstScene = app.Assets().Settings().FirstScene();
+        const auto firstScene =
+            options.Scene ? std::optional<std::string>(*options.Scene) : app.Assets().Settings().FirstScene();
         if (!firstScene)
         {
             std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",

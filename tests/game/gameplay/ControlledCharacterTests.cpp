@@ -126,21 +126,25 @@ TEST(ControlledCharacterDeclarations, TheSystemIsPlacedByScenesNotCreatedAutomat
 
 TEST_F(ControlledCharacter, MovesAlongTheCameraViewFlattenedOnTheFloorAndFacesItsMotion)
 {
+    // The camera looks along its -Z; screen up on the floor is where it looks, screen right its right.
     struct Case
     {
-        glm::vec3 CameraEuler; // degrees
+        glm::vec3 CameraEuler; // degrees; a negative pitch looks down
         glm::vec2 Stick;       // unit screen direction
-        bool UseForward;       // expected: the camera's forward (up on screen) or right, flattened
+        bool AlongView;        // expected: the view direction (up on screen) or the camera's right, flattened
         float Sign;
     };
-    for (const Case c : {Case{{30, 0, 0}, {0, 1}, true, 1}, Case{{30, 90, 0}, {0, 1}, true, 1},
-                         Case{{60, -135, 0}, {0, 1}, true, 1}, Case{{30, 90, 0}, {1, 0}, false, 1},
-                         Case{{45, 20, 0}, {-1, 0}, false, -1}, Case{{80, 0, 0}, {0, -1}, true, -1}})
+    for (const Case c : {Case{{-30, 0, 0}, {0, 1}, true, 1}, Case{{-30, 90, 0}, {0, 1}, true, 1},
+                         Case{{-60, -135, 0}, {0, 1}, true, 1}, Case{{-30, 90, 0}, {1, 0}, false, 1},
+                         Case{{-45, 20, 0}, {-1, 0}, false, -1}, Case{{-80, 0, 0}, {0, -1}, true, -1},
+                         Case{{-90, 30, 0}, {0, 1}, true, 1}})
     {
         SCOPED_TRACE(std::to_string(c.CameraEuler.x) + "," + std::to_string(c.CameraEuler.y) + " stick " +
                      std::to_string(c.Stick.x) + "," + std::to_string(c.Stick.y));
         Camera->SetLocalEulerAngles(c.CameraEuler);
-        const glm::vec3 expected = c.Sign * Flat(c.UseForward ? Camera->Forward() : Camera->Right());
+        // Looking straight down the view has no floor direction: up on screen is then the camera's up.
+        const glm::vec3 view = c.CameraEuler.x == -90 ? Camera->Up() : -Camera->Forward();
+        const glm::vec3 expected = c.Sign * Flat(c.AlongView ? view : Camera->Right());
         const glm::vec3 start = Character->GetTransform().Position();
         Push(c.Stick * 160.0f);
         App->RunFrames(30);
@@ -166,7 +170,7 @@ TEST_F(ControlledCharacter, ACameraLookingAlongTheFloorGivesNoDirectionForUp)
 
 TEST_F(ControlledCharacterInTheAir, SpeedIsStrengthTimesBaseTimesEachMultiplierUnderTheCap)
 {
-    Camera->SetLocalEulerAngles({30, 0, 0});
+    Camera->SetLocalEulerAngles({-30, 0, 0});
     struct Case
     {
         float Push; // pixels from the anchor: 160 is full strength, 80 half ((80 - 10) / 140)
@@ -191,7 +195,7 @@ TEST_F(ControlledCharacterInTheAir, SpeedIsStrengthTimesBaseTimesEachMultiplierU
 
 TEST_F(ControlledCharacterInTheAir, VerticalVelocityIsKeptAndReleaseStopsOnlyUpwardMotion)
 {
-    Camera->SetLocalEulerAngles({30, 0, 0});
+    Camera->SetLocalEulerAngles({-30, 0, 0});
     Push({160, 0});
     App->RunFrames(10);
     // Falling: gravity plus the downward force (30 on a body of mass 1) act each step, steering does not.
@@ -220,7 +224,7 @@ TEST_F(ControlledCharacterInTheAir, VerticalVelocityIsKeptAndReleaseStopsOnlyUpw
 
 TEST_F(ControlledCharacter, LeavingTheSystemKeepsOnlyVerticalVelocity)
 {
-    Camera->SetLocalEulerAngles({30, 0, 0});
+    Camera->SetLocalEulerAngles({-30, 0, 0});
     Push({0, 160});
     App->RunFrames(10);
     ASSERT_GT(glm::length(Horizontal(Body->Velocity())), 1.0f);
