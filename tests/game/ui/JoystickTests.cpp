@@ -3,6 +3,8 @@
 // full deflection 150 pixels). The demo's canvas scales its units by 0.5625 there: the joystick is placed
 // in screen pixels all the same, and a full deflection puts the handle half its handle zone's drawn height
 // from the base's centre.
+#include "engine/platform/Gamepad.h"
+#include "engine/platform/PointerInput.h"
 #include "framework/modules/input/MInput.h"
 #include "tests/game/ui/CharacterDemoFixture.h"
 
@@ -137,6 +139,43 @@ TEST_F(OnScreenJoystick, HidingThePanelEndsEveryBindingAndShowingBindsAgain)
         EXPECT_TRUE(Joystick->IsShown());
         EXPECT_NEAR(glm::length(HandleOffset()), Travel(), 0.01f) << "a full deflection again";
         Up(kTouch + glm::vec2(0, 160));
+        App.reset();
+    }
+}
+
+TEST_F(OnScreenJoystick, AGamepadsLeftStickPlaysTheJoystickLikeAFinger)
+{
+    for (const std::string variant : {"Fixed", "FirstTouch", "Dynamic"})
+    {
+        SCOPED_TRACE(variant);
+        Start(variant);
+        App->Hooks().PollEvents = Engine::RoutePointerInput; // what a window does with the platform feed
+        auto* input = Vantor::Core::ManagersCore::Managers::Resolve<MInput>();
+        const glm::vec3 start = Character().GetTransform().Position();
+
+        const glm::vec2 stick{0.3f, 0.4f}; // half way: the finger 75 pixels from the anchor
+        Engine::Gamepad::SetLeftStick(stick);
+        App->RunFrames(30);
+        const bool dynamic = variant == "Dynamic";
+        EXPECT_TRUE(dynamic ? input->DynamicJoystickInputActive.Value()
+                            : input->StaticJoystickInputActive.Value());
+        const glm::vec2 deflection =
+            dynamic ? input->CurrentDynamicJoystickInput.Value() : input->CurrentStaticJoystickInput.Value();
+        // The stick's finger goes down at the preset anchor and travels stick × the full-deflection distance.
+        ExpectNear(deflection * 1000.0f, glm::normalize(stick) * ((75.0f - 10) / 140 * 1000.0f));
+        EXPECT_TRUE(Joystick->IsShown());
+        ExpectNear(BaseCentre(), kPresetAnchor);
+        ExpectNear(HandleOffset(), deflection * Travel());
+        EXPECT_GT(glm::length(Character().GetTransform().Position() - start), 1.0f);
+
+        Engine::Gamepad::SetLeftStick({0.05f, 0.1f}); // back at rest: inside the dead zone
+        App->RunFrames(2);
+        EXPECT_FALSE(dynamic ? input->DynamicJoystickInputActive.Value()
+                             : input->StaticJoystickInputActive.Value());
+        EXPECT_EQ(Joystick->IsShown(), variant == "Fixed");
+        const glm::vec3 stopped = Character().GetTransform().Position();
+        App->RunFrames(10);
+        EXPECT_LT(glm::length(Character().GetTransform().Position() - stopped), 0.05f);
         App.reset();
     }
 }
