@@ -1,6 +1,7 @@
 #include "engine/core/ObjectTemplate.h"
 
 #include "engine/core/AssetDatabase.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/detail/TemplateBuilder.h"
 #include "engine/core/detail/TemplatePlan.h"
 
@@ -22,13 +23,17 @@ SceneObject& Build(const ObjectTemplate& t, World& world, SceneObject* parent,
 
 SceneObject& ObjectTemplate::Instantiate(World& world, SceneObject* parent) const
 {
-    return Build(*this, world, parent, std::nullopt);
+    SceneObject& root = Build(*this, world, parent, std::nullopt);
+    root._sourceTemplate = *this;
+    return root;
 }
 
 SceneObject& ObjectTemplate::Instantiate(World& world, const glm::vec3& position, const glm::quat& rotation,
                                          SceneObject* parent) const
 {
-    return Build(*this, world, parent, detail::RootPose{position, rotation});
+    SceneObject& root = Build(*this, world, parent, detail::RootPose{position, rotation});
+    root._sourceTemplate = *this;
+    return root;
 }
 
 } // namespace Engine

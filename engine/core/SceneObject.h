@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/core/ObjectTemplate.h"
 #include "engine/core/Transform.h"
 
 #include <memory>
@@ -108,7 +109,12 @@ public:
 
     Handle<SceneObject> GetHandle() const { return Handle<SceneObject>(this); }
 
+    /// The template this object is the root of an instance of; empty for an object made otherwise (by
+    /// code, by a scene, or below the root of an instance).
+    const ObjectTemplate& SourceTemplate() const noexcept { return _sourceTemplate; }
+
 private:
+    friend class ObjectTemplate;
     friend class World;
     friend class Transform;
     SceneObject(World& world, Scene& scene, std::string name);
@@ -121,6 +127,7 @@ private:
     std::string _name;
     Transform _transform{*this};
     std::vector<std::unique_ptr<Behaviour>> _behaviours;
+    ObjectTemplate _sourceTemplate;
     int _layer = 0;
     std::size_t _worldIndex = 0;
     bool _activeSelf = true;
