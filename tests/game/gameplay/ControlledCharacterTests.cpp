@@ -235,3 +235,11 @@ TEST_F(ControlledCharacter, LeavingTheSystemKeepsOnlyVerticalVelocity)
     App->RunFrames(20); // the stick is still held: nothing moves it any more
     EXPECT_LT(glm::length(Horizontal(Character->GetTransform().Position() - stopped)), 1e-3f);
 }
+
+TEST_F(ControlledCharacter, ResetFreezesTheBodysRotationSoOnlyTheSystemTurnsIt)
+{
+    EXPECT_EQ(Character->RB.Get(), Character->GetSceneObject().GetBehaviour<Engine::Rigidbody>());
+    Body->FreezeRotationX = Body->FreezeRotationY = Body->FreezeRotationZ = false;
+    Character->Reset();
+    EXPECT_TRUE(Body->FreezeRotationX && Body->FreezeRotationY && Body->FreezeRotationZ);
+}
