@@ -42,12 +42,12 @@ Engine::AsyncTask<> ESControlledCharacterMovement3D::OnSystemEnable()
 void ESControlledCharacterMovement3D::ReadInput()
 {
     glm::vec2 v(0.0f);
-    if (_input)
+    if (const auto* input = _input.Get())
     {
-        if (UseStaticJoystick && _input->StaticJoystickInputActive.Value())
-            v = _input->CurrentStaticJoystickInput.Value();
-        else if (_input->DynamicJoystickInputActive.Value())
-            v = _input->CurrentDynamicJoystickInput.Value();
+        if (UseStaticJoystick && input->StaticJoystickInputActive.Value())
+            v = input->CurrentStaticJoystickInput.Value();
+        else if (input->DynamicJoystickInputActive.Value())
+            v = input->CurrentDynamicJoystickInput.Value();
     }
     const Engine::SceneObject* camera = _cameraTransform.Get();
     glm::vec3 w(0.0f);

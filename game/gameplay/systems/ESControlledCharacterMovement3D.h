@@ -17,6 +17,7 @@
 // along the floor's normal) counts as no input rather than as a direction of length 0.
 #pragma once
 
+#include "engine/core/Handle.h"
 #include "engine/core/Transform.h"
 #include "engine/reactive/ObservableValue.h"
 #include "framework/ecs/OnEntitySystem.h"
@@ -57,8 +58,9 @@ private:
     void ReadInput();
     void Move(Vantor::Core::ECS::Entity& entity) const;
 
-    Vantor::Modules::Input::MInput* _input = nullptr;
-    AppManagers::MCamera* _camera = nullptr;
+    // Held by handle: read every frame, they may go before the system does.
+    Engine::Handle<Vantor::Modules::Input::MInput> _input;
+    Engine::Handle<AppManagers::MCamera> _camera;
     Engine::Handle<Engine::SceneObject> _cameraTransform;
     glm::vec3 _levelPlaneNormal{0.0f, -1.0f, 0.0f};
     glm::vec3 _currentInputDirection{0.0f};
