@@ -21,10 +21,15 @@ SceneObject& Build(const ObjectTemplate& t, World& world, SceneObject* parent,
 
 } // namespace
 
+void detail::MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t)
+{
+    root._sourceTemplate = t;
+}
+
 SceneObject& ObjectTemplate::Instantiate(World& world, SceneObject* parent) const
 {
     SceneObject& root = Build(*this, world, parent, std::nullopt);
-    root._sourceTemplate = *this;
+    detail::MarkTemplateRoot(root, *this);
     return root;
 }
 
@@ -32,7 +37,7 @@ SceneObject& ObjectTemplate::Instantiate(World& world, const glm::vec3& position
                                          SceneObject* parent) const
 {
     SceneObject& root = Build(*this, world, parent, detail::RootPose{position, rotation});
-    root._sourceTemplate = *this;
+    detail::MarkTemplateRoot(root, *this);
     return root;
 }
 

@@ -19,7 +19,13 @@ namespace Engine {
 
 class Behaviour;
 class Scene;
+class SceneObject;
 class World;
+
+namespace detail {
+/// Records that `root` is the root of an instance of `t` (instantiation and nested template instances).
+void MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t);
+} // namespace detail
 
 class SceneObject final : public Object
 {
@@ -109,12 +115,12 @@ public:
 
     Handle<SceneObject> GetHandle() const { return Handle<SceneObject>(this); }
 
-    /// The template this object is the root of an instance of; empty for an object made otherwise (by
-    /// code, by a scene, or below the root of an instance).
+    /// The template this object is the root of an instance of (instantiated, or nested in a template or
+    /// scene); empty for an object made otherwise (by code, or as a plain node of a scene or template).
     const ObjectTemplate& SourceTemplate() const noexcept { return _sourceTemplate; }
 
 private:
-    friend class ObjectTemplate;
+    friend void detail::MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t);
     friend class World;
     friend class Transform;
     SceneObject(World& world, Scene& scene, std::string name);

@@ -48,6 +48,7 @@ protected:
         App = std::make_unique<Application>(def);
         Ring = App->Assets().Template("templates/Ring.json");
     }
+    const std::filesystem::path& AssetsRoot() const { return _root; }
     ~ObjectPoolTest() override
     {
         App.reset();
@@ -186,6 +187,21 @@ TEST_F(ObjectPoolTest, MPoolSpawnsTheTemplateOfAGivenObjectAndDespawnsUnderThePo
         EXPECT_TRUE(t->IsChildOf(pool.GetTransform()));
     }
     EXPECT_EQ(pool.IdleCount(Ring), 1u) << "every spawn reused the one idle instance";
+
+    // An instance nested in another template stands for its own template; a plain node for none.
+    std::ofstream(AssetsRoot() / "templates/Holder.json")
+        << R"({"name": "Holder", "children": [{"template": "templates/Ring.json", "name": "Inner"},
+                                              {"name": "Plain"}]})";
+    const ObjectTemplate holderTemplate = App->Assets().Template("templates/Holder.json");
+    SceneObject& holder = holderTemplate.Instantiate(App->GetWorld());
+    EXPECT_EQ(holder.SourceTemplate(), holderTemplate);
+    SceneObject& inner = holder.GetTransform().Child(0)->Owner();
+    EXPECT_EQ(inner.SourceTemplate(), Ring);
+    EXPECT_FALSE(holder.GetTransform().Child(1)->Owner().SourceTemplate().IsValid());
+    Transform* fromInner = mpool.Spawn(inner);
+    ASSERT_NE(fromInner, nullptr);
+    EXPECT_NE(fromInner->Owner().GetBehaviour<PoolTests::Ring>(), nullptr);
+    mpool.Despawn(*fromInner);
 
     // An object made by code has no template to copy.
     auto& made = App->GetWorld().CreateObject("made");
