@@ -45,7 +45,8 @@ void GamepadStickPointer::OnTick()
     if (!_pressing)
     {
         _pressing = true;
-        Engine::PointerInput::Push({Engine::PointerPhase::Press, PointerFor(glm::vec2(0.0f)), PointerId});
+        _last = PointerFor(glm::vec2(0.0f)); // the finger goes down at the anchor
+        Engine::PointerInput::Push({Engine::PointerPhase::Press, _last, PointerId});
     }
     if (position != _last)
         Engine::PointerInput::Push({Engine::PointerPhase::Move, position, PointerId});

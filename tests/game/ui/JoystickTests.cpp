@@ -176,6 +176,11 @@ TEST_F(OnScreenJoystick, AGamepadsLeftStickPlaysTheJoystickLikeAFinger)
         const glm::vec3 stopped = Character().GetTransform().Position();
         App->RunFrames(10);
         EXPECT_LT(glm::length(Character().GetTransform().Position() - stopped), 0.05f);
+
+        Engine::Gamepad::SetLeftStick(stick); // the same push again is a new gesture
+        App->RunFrames(3);
+        EXPECT_TRUE(Joystick->IsShown());
+        ExpectNear(HandleOffset(), deflection * Travel());
         App.reset();
     }
 }
