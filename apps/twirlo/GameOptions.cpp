@@ -121,6 +121,14 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
                  "Reload the level on show whenever its template file changes (a round in play restarts on "
                  "the new data; a broken file is reported and the last good level stays)")
         ->excludes(scenarioOption);
+    std::string scene;
+    auto* sceneOption = cli.add_option("--scene", scene,
+                                       "Boot this scene of the game data instead of the first one (for "
+                                       "example CharacterDemo)")
+                            ->type_name("NAME")
+                            ->check(NonEmptyPath)
+                            ->excludes(scenarioOption)
+                            ->excludes(autoplayOption);
     try
     {
         cli.parse(argc, argv);
@@ -139,6 +147,8 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
         options.Screenshot = screenshot;
     if (*roundsOption)
         options.Rounds = rounds;
+    if (*sceneOption)
+        options.Scene = scene;
     if (!dataDir.empty())
         options.DataDir = dataDir;
     else if (!options.Scenario && !options.Screenshot)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace Twirlo {
 
@@ -26,7 +27,8 @@ struct GameOptions
     bool Autoplay = false;                           ///< the game's simple player plays
     bool DevPanel = false;                           ///< start the developer panel whatever DevConfig says
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
-    bool Watch = false; ///< reload the level on show when its template file changes
+    bool Watch = false;               ///< reload the level on show when its template file changes
+    std::optional<std::string> Scene; ///< boot this scene instead of the project's first
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

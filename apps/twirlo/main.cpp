@@ -29,6 +29,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -145,7 +146,8 @@ int main(int argc, char** argv)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
         }
 
-        const auto firstScene = app.Assets().Settings().FirstScene();
+        const auto firstScene =
+            options.Scene ? std::optional<std::string>(*options.Scene) : app.Assets().Settings().FirstScene();
         if (!firstScene)
         {
             std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",

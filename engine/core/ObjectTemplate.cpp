@@ -1,6 +1,7 @@
 #include "engine/core/ObjectTemplate.h"
 
 #include "engine/core/AssetDatabase.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/detail/TemplateBuilder.h"
 #include "engine/core/detail/TemplatePlan.h"
 
@@ -20,15 +21,24 @@ SceneObject& Build(const ObjectTemplate& t, World& world, SceneObject* parent,
 
 } // namespace
 
+void detail::MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t)
+{
+    root._sourceTemplate = t;
+}
+
 SceneObject& ObjectTemplate::Instantiate(World& world, SceneObject* parent) const
 {
-    return Build(*this, world, parent, std::nullopt);
+    SceneObject& root = Build(*this, world, parent, std::nullopt);
+    detail::MarkTemplateRoot(root, *this);
+    return root;
 }
 
 SceneObject& ObjectTemplate::Instantiate(World& world, const glm::vec3& position, const glm::quat& rotation,
                                          SceneObject* parent) const
 {
-    return Build(*this, world, parent, detail::RootPose{position, rotation});
+    SceneObject& root = Build(*this, world, parent, detail::RootPose{position, rotation});
+    detail::MarkTemplateRoot(root, *this);
+    return root;
 }
 
 } // namespace Engine

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/core/ObjectTemplate.h"
 #include "engine/core/Transform.h"
 
 #include <memory>
@@ -18,7 +19,13 @@ namespace Engine {
 
 class Behaviour;
 class Scene;
+class SceneObject;
 class World;
+
+namespace detail {
+/// Records that `root` is the root of an instance of `t` (instantiation and nested template instances).
+void MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t);
+} // namespace detail
 
 class SceneObject final : public Object
 {
@@ -108,7 +115,12 @@ public:
 
     Handle<SceneObject> GetHandle() const { return Handle<SceneObject>(this); }
 
+    /// The template this object is the root of an instance of (instantiated, or nested in a template or
+    /// scene); empty for an object made otherwise (by code, or as a plain node of a scene or template).
+    const ObjectTemplate& SourceTemplate() const noexcept { return _sourceTemplate; }
+
 private:
+    friend void detail::MarkTemplateRoot(SceneObject& root, const ObjectTemplate& t);
     friend class World;
     friend class Transform;
     SceneObject(World& world, Scene& scene, std::string name);
@@ -121,6 +133,7 @@ private:
     std::string _name;
     Transform _transform{*this};
     std::vector<std::unique_ptr<Behaviour>> _behaviours;
+    ObjectTemplate _sourceTemplate;
     int _layer = 0;
     std::size_t _worldIndex = 0;
     bool _activeSelf = true;

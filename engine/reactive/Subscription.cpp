@@ -37,6 +37,13 @@ void Subscription::AddTo(SubscriptionBag& bag) &&
     bag.Add(std::move(*this));
 }
 
+const SubscriptionRef& SubscriptionRef::AddTo(SubscriptionBag& bag) const
+{
+    if (_source)
+        bag.Add(Share());
+    return *this;
+}
+
 Subscription Subscription::FromCallback(std::function<void()> onDispose)
 {
     return Subscription(detail::MakeRef<CallbackSource>(std::move(onDispose)), 0);

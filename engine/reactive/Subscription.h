@@ -66,6 +66,32 @@ public:
     static Subscription FromCallback(std::function<void()> onDispose);
 
 private:
+    friend class SubscriptionRef;
+
+    detail::RefPtr<detail::SubscriptionSource> _source;
+    std::uint64_t _token = 0;
+};
+
+/// A view of a subscription that does not own it: dropping the view ends nothing. It hands out owning
+/// handles (Share) for more bags, so a subscription bagged by one call can go into another bag in the same
+/// expression. Disposing through it or any handle ends the subscription for all of them.
+class SubscriptionRef
+{
+public:
+    SubscriptionRef() = default;
+    explicit SubscriptionRef(const Subscription& subscription)
+        : _source(subscription._source), _token(subscription._token)
+    {
+    }
+
+    /// An owning handle on the subscription (an empty one for an empty view).
+    Subscription Share() const { return _source ? Subscription(_source, _token) : Subscription(); }
+    /// Puts an owning handle into `bag`; returns this view for the next bag.
+    const SubscriptionRef& AddTo(SubscriptionBag& bag) const;
+    /// Ends the subscription.
+    void Dispose() const { Share().Dispose(); }
+
+private:
     detail::RefPtr<detail::SubscriptionSource> _source;
     std::uint64_t _token = 0;
 };

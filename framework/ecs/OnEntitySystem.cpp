@@ -147,8 +147,9 @@ void OnEntitySystem::RemoveAffected(Entity* entity)
         _affectedIndex[_affectedEntities[i]] = i;
 }
 
-void SystemsEntityDisposableExtension::AddToEntityDisposable(Engine::Subscription disposable,
-                                                             OnEntitySystem* system, Entity* entity)
+Engine::SubscriptionRef
+SystemsEntityDisposableExtension::AddToEntityDisposable(Engine::Subscription disposable,
+                                                        OnEntitySystem* system, Entity* entity)
 {
     if (!disposable.IsActive())
         throw std::invalid_argument("disposable");
@@ -156,7 +157,9 @@ void SystemsEntityDisposableExtension::AddToEntityDisposable(Engine::Subscriptio
         throw std::invalid_argument("system");
     if (!entity)
         throw std::invalid_argument("entity");
+    Engine::SubscriptionRef view(disposable);
     system->AddToEntityDisposable(entity, std::move(disposable));
+    return view;
 }
 
 } // namespace Vantor::Core::ECS

@@ -98,10 +98,14 @@ private:
 /// Bagging a subscription for an entity in one expression.
 struct SystemsEntityDisposableExtension
 {
-    /// Puts `disposable` into the bag `system` keeps for `entity`. Throws std::invalid_argument naming
-    /// "disposable", "system" or "entity" (tested in that order) when one is empty.
-    static void AddToEntityDisposable(Engine::Subscription disposable, OnEntitySystem* system,
-                                      Entity* entity);
+    /// Puts `disposable` into the bag `system` keeps for `entity` and returns a view of it, so the same
+    /// subscription can go into further bags in one expression:
+    ///   SystemsEntityDisposableExtension::AddToEntityDisposable(channel.Subscribe(f), this, entity)
+    ///       .AddTo(coil.StepDisposable);
+    /// Whichever bag is cleared first ends it. Throws std::invalid_argument naming "disposable", "system"
+    /// or "entity" (tested in that order) when one is empty.
+    static Engine::SubscriptionRef AddToEntityDisposable(Engine::Subscription disposable,
+                                                         OnEntitySystem* system, Entity* entity);
 };
 
 } // namespace Vantor::Core::ECS

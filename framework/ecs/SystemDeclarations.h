@@ -4,6 +4,9 @@
 //       .RegisterAutomatically(7)
 //       .OnEntitiesWithComponents<Twirlo::Components::CTwirlo>())
 //
+// Editor fields of a system are declared in the same list: .Field("UseStaticJoystick",
+// &T::UseStaticJoystick).
+//
 // Declarations may be given several times and a class inherits those of its base classes. The
 // registration also registers the class in the engine's type registry (so scenes can place it) and works
 // out, at compile time, which engine reactions the class hides with methods of its own.
@@ -42,7 +45,18 @@ template <class T>
 class SystemDeclarationBuilder
 {
 public:
-    explicit SystemDeclarationBuilder(SystemDeclarations& d) : _d(&d) {}
+    SystemDeclarationBuilder(SystemDeclarations& d, Engine::TypeRegistry::Builder<T> type)
+        : _d(&d), _type(type)
+    {
+    }
+
+    /// An editor field of the system, read from data like any behaviour's (TypeRegistry::Builder::Field).
+    template <class M>
+    SystemDeclarationBuilder& Field(std::string name, M T::*member)
+    {
+        _type.Field(std::move(name), member);
+        return *this;
+    }
 
     SystemDeclarationBuilder& RegisterAutomatically(int order = 0)
     {
@@ -77,16 +91,17 @@ public:
 
 private:
     SystemDeclarations* _d;
+    Engine::TypeRegistry::Builder<T> _type;
 };
 
 namespace detail {
 template <class T, class Base>
 SystemDeclarationBuilder<T> DeclareSystem(const char* qualifiedName)
 {
-    Engine::TypeRegistry::Register<T, Base>(qualifiedName);
+    auto type = Engine::TypeRegistry::Register<T, Base>(qualifiedName);
     SystemDeclarations& d = SystemDeclarations::Own(typeid(T));
     d.HiddenReactions = T::template HiddenReactionsOf<T>();
-    return SystemDeclarationBuilder<T>(d);
+    return SystemDeclarationBuilder<T>(d, type);
 }
 } // namespace detail
 

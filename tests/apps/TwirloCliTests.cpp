@@ -90,6 +90,18 @@ TEST(TwirloCli, DevPanelStartsTheDeveloperPanelWhereTheShippedConfigLeavesItOff)
     }
 }
 
+TEST(TwirloCli, SceneBootsTheNamedSceneInsteadOfTheFirst)
+{
+    const auto demo =
+        RunTwirlo("--headless --frames 120 --scene CharacterDemo --assets '" TWIRLO_SOURCE_ASSETS_DIR "'");
+    EXPECT_EQ(demo.ExitCode, 0) << demo.Output;
+    EXPECT_EQ(demo.Output.find("rror"), std::string::npos) << demo.Output;
+    const auto missing =
+        RunTwirlo("--headless --frames 3 --scene NoSuchScene --assets '" TWIRLO_SOURCE_ASSETS_DIR "'");
+    EXPECT_EQ(missing.ExitCode, 2) << missing.Output;
+    EXPECT_NE(missing.Output.find("scenes/NoSuchScene.json"), std::string::npos) << missing.Output;
+}
+
 TEST(TwirloCli, BadOptionsAreRefusedWithAMessage)
 {
     for (const char* args : {"--frames -3", "--frames many", "--no-such-option", "--assets /no/such/dir"})

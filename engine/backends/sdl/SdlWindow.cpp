@@ -5,6 +5,7 @@
 #include "engine/debug/DebugPanel.h"
 #include "engine/platform/AppFocus.h"
 #include "engine/platform/BackendRegistry.h"
+#include "engine/platform/Gamepad.h"
 #include "engine/platform/Keyboard.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Engine::Backends {
 namespace {
@@ -143,6 +146,8 @@ public:
             SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
             throw DisplayUnavailable("SDL finds no display to open a window on");
         }
+        // Controllers are optional: without the subsystem the left stick simply stays at rest.
+        _controllersOn = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
         try
         {
             Create();
@@ -245,6 +250,11 @@ private:
     void Release()
     {
         ReleaseClock();
+        for (SDL_GameController* controller : _controllers)
+            SDL_GameControllerClose(controller);
+        _controllers.clear();
+        if (std::exchange(_controllersOn, false))
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         if (_context)
         {
             SDL_GL_MakeCurrent(_window, _context);
@@ -388,9 +398,39 @@ private:
         case SDL_TEXTINPUT:
             DebugPanel::OfferText(event.text.text);
             break;
+        case SDL_CONTROLLERAXISMOTION:
+            HandleStick(event.caxis);
+            break;
+        case SDL_CONTROLLERDEVICEADDED: // also once for each controller attached when the window opens
+            if (SDL_GameController* controller = SDL_GameControllerOpen(event.cdevice.which))
+                _controllers.push_back(controller);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            std::erase_if(_controllers, [&](SDL_GameController* controller) {
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller)) != event.cdevice.which)
+                    return false;
+                SDL_GameControllerClose(controller);
+                Gamepad::SetLeftStick(glm::vec2(0.0f)); // a stick that is gone is at rest
+                return true;
+            });
+            break;
         default:
             break;
         }
+    }
+
+    /// The left stick of a controller (opened by the controller rumble); SDL's y grows downwards.
+    static void HandleStick(const SDL_ControllerAxisEvent& axis)
+    {
+        const float value = static_cast<float>(axis.value) / 32767.0f;
+        glm::vec2 stick = Gamepad::LeftStick();
+        if (axis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+            stick.x = value;
+        else if (axis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+            stick.y = -value;
+        else
+            return;
+        Gamepad::SetLeftStick(stick);
     }
 
     void HandleKey(const SDL_KeyboardEvent& key)
@@ -513,6 +553,8 @@ private:
     std::array<SDL_FingerID, TouchSlots> _touches{};
     std::array<bool, TouchSlots> _touchHeld{};
     std::array<glm::vec2, TouchSlots> _touchPositions{};
+    bool _controllersOn = false;
+    std::vector<SDL_GameController*> _controllers; ///< open for their stick's events
 };
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/core/detail/TemplateBuilder.h"
 
 #include "engine/core/LoadContext.h"
+#include "engine/core/ObjectTemplate.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/World.h"
 #include "engine/core/detail/TemplatePlan.h"
@@ -78,7 +80,7 @@ class Builder
 {
 public:
     Builder(World& world, AssetDatabase& assets, SceneObject* parent)
-        : _world(world), _parent(parent), _context(assets, {})
+        : _world(world), _assets(assets), _parent(parent), _context(assets, {})
     {
     }
 
@@ -140,6 +142,7 @@ private:
         {
             std::unique_ptr<Instance> nested = Create(*node.Nested, parent);
             object = nested->Objects[node.Nested->Roots.front()];
+            MarkTemplateRoot(*object, ObjectTemplate(_assets, node.Nested->File));
             instance.Nested[index] = std::move(nested);
         }
         else
@@ -178,6 +181,7 @@ private:
     }
 
     World& _world;
+    AssetDatabase& _assets;
     SceneObject* _parent;
     LoadContext _context;
     std::vector<Handle<SceneObject>> _created;

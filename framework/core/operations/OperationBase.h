@@ -10,6 +10,8 @@
 #include "framework/base/MBWithLog.h"
 
 #include <any>
+#include <type_traits>
+#include <utility>
 
 namespace Vantor::Core::OperationsCore {
 
@@ -57,6 +59,17 @@ public:
     {
         (void)args;
         co_return;
+    }
+
+    /// The typed run with an argument of a type derived from T: an object of a subclass of T (copied as a
+    /// T), or a pointer or shared pointer to one where T is a pointer or shared pointer to a base class.
+    template <class A>
+    requires(!std::is_same_v<std::remove_cvref_t<A>, T> &&
+             !std::is_same_v<std::remove_cvref_t<A>, std::any> &&
+             (std::is_class_v<T> ||
+              std::is_pointer_v<T>)&&std::is_convertible_v<A&&, T>) Engine::AsyncTask<> Run(A&& args)
+    {
+        return Run(T(std::forward<A>(args)));
     }
 };
 

@@ -103,6 +103,11 @@ bool MInput::CheckSettings() const
     fraction("_verticalSwipeSensitivity", _verticalSwipeSensitivity);
     fraction("_secondHorizontalSwipeSensitivity", _secondHorizontalSwipeSensitivity);
     fraction("_secondVerticalSwipeSensitivity", _secondVerticalSwipeSensitivity);
+    if (_usePresetAnchorPosition && !_presetAnchor)
+    {
+        LogError("_presetAnchor is not stated");
+        ok = false;
+    }
     return ok;
 }
 
@@ -215,23 +220,21 @@ void MInput::BindSwipeInput()
     const Gesture& surface = Surface();
 
     // Direction tracking: a reversal on an axis restarts that axis from the last position. A step that
-    // does not move along an axis keeps that axis's direction.
+    // does not move along an axis counts as moving left (or down), like any step without a positive delta.
     surface.OnDrag
         .Subscribe([this](const Engine::PointerEventData& e) {
             const float x = e.Position.x;
             if ((x > _directionPreviousX && _horizontalDirection != SwipeDirection::Right) ||
                 (x < _directionPreviousX && _horizontalDirection != SwipeDirection::Left))
                 ResetHorizontalSwipe();
-            if (e.Delta.x != 0.0f)
-                _horizontalDirection = e.Delta.x > 0.0f ? SwipeDirection::Right : SwipeDirection::Left;
+            _horizontalDirection = e.Delta.x > 0.0f ? SwipeDirection::Right : SwipeDirection::Left;
             _directionPreviousX = x;
 
             const float y = e.Position.y;
             if ((y > _directionPreviousY && _verticalDirection != SwipeDirection::Up) ||
                 (y < _directionPreviousY && _verticalDirection != SwipeDirection::Down))
                 ResetVerticalSwipe();
-            if (e.Delta.y != 0.0f)
-                _verticalDirection = e.Delta.y > 0.0f ? SwipeDirection::Up : SwipeDirection::Down;
+            _verticalDirection = e.Delta.y > 0.0f ? SwipeDirection::Up : SwipeDirection::Down;
             _directionPreviousY = y;
         })
         .AddTo(LifetimeDisposables);
@@ -353,7 +356,7 @@ void MInput::BindJoystickInput()
 
     if (_usePresetAnchorPosition)
     {
-        _staticAnchor = _presetAnchor;
+        _staticAnchor = _presetAnchor ? _presetAnchor->AnchoredPosition() : glm::vec2(0.0f);
         StaticJoystickInputStartPoint = _staticAnchor;
         surface.OnPress
             .Subscribe([this](const Engine::PointerEventData& e) {

@@ -35,6 +35,7 @@
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/core/managers/Manager.h"
 
 #include <glm/glm.hpp>
@@ -91,9 +92,9 @@ public:
     float _sJoystickMinInputDistanceFromAnchor = 10.0f;  ///< static stick dead zone
     float _sJoystickMaxInputDistanceFromAnchor = 150.0f; ///< static stick full deflection
     bool _usePresetAnchorPosition = false;               ///< anchor the static stick at `_presetAnchor`
-    /// The static stick's fixed anchor, a screen position (a UI rect reference will take its place once the
-    /// UI layout exists).
-    glm::vec2 _presetAnchor{0.0f};
+    /// The static stick's fixed anchor: its anchored position, read when the bindings are made, is the
+    /// anchor's screen position (lay it out in pixels from the bottom-left, e.g. on a canvas at scale 1).
+    Engine::Handle<Engine::RectTransform> _presetAnchor;
 
     float _horizontalSwipeSensitivity = 0.7f;
     float _verticalSwipeSensitivity = 0.7f;
@@ -114,6 +115,10 @@ public:
 protected:
     Engine::AsyncTask<> ManagerInitialization() override;
     void OnManagerDisable() override;
+
+public:
+    /// True when the static stick is anchored at `_presetAnchor` rather than at the press point.
+    bool StaticJoystickUsePresetAnchorPosition() const noexcept { return _usePresetAnchorPosition; }
 
 private:
     /// The surface's events as every binding sees them: the same five channels, with a gesture that

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 using namespace Engine;
 
@@ -46,6 +48,7 @@ protected:
         App = std::make_unique<Application>(def);
         Ring = App->Assets().Template("templates/Ring.json");
     }
+    const std::filesystem::path& AssetsRoot() const { return _root; }
     ~ObjectPoolTest() override
     {
         App.reset();
@@ -133,4 +136,78 @@ TEST_F(ObjectPoolTest, MPoolSpawnsUnderAParentWithALocalPlacement)
     EXPECT_FLOAT_EQ(t.Position().x, 11.0f);
     mpool.Despawn(*t.Owner().GetBehaviour<PoolTests::Ring>());
     EXPECT_FALSE(pool.IsSpawned(t.Owner()));
+}
+
+TEST_F(ObjectPoolTest, MPoolSpawnsTheTemplateOfAGivenObjectAndDespawnsUnderThePool)
+{
+    auto& pool = MakePool(1);
+    auto& managers = App->GetWorld().CreateObject("managers");
+    App->GetWorld().BeginBuild();
+    auto& mpool = managers.AddBehaviour<Vantor::Modules::Pool::MPool>();
+    mpool._pool = &pool;
+    App->GetWorld().EndBuild({&managers});
+    auto& parent = App->GetWorld().CreateObject("parent");
+    parent.GetTransform().SetPosition({10, 0, 0});
+    const glm::quat none(1, 0, 0, 0);
+
+    // A placed instance stands for its template, given as its scene object or its transform.
+    SceneObject& original = Ring.Instantiate(App->GetWorld());
+    EXPECT_EQ(original.SourceTemplate(), Ring);
+    struct Case
+    {
+        const char* Name;
+        std::function<Transform*()> Spawn;
+        SceneObject* Parent;
+        float WorldX;
+    };
+    const std::vector<Case> cases = {
+        {"object", [&] { return mpool.Spawn(original); }, nullptr, 0},
+        {"transform", [&] { return mpool.Spawn(original.GetTransform()); }, nullptr, 0},
+        {"placed", [&] { return mpool.Spawn(original, glm::vec3(3, 0, 0), none); }, nullptr, 3},
+        {"placed under",
+         [&] { return mpool.Spawn(original.GetTransform(), glm::vec3(4, 0, 0), none, &parent); }, &parent, 4},
+        {"local", [&] { return mpool.Spawn(original, &parent, glm::vec3(1, 0, 0), none); }, &parent, 11},
+        {"local, transform",
+         [&] { return mpool.Spawn(original.GetTransform(), &parent, glm::vec3(2, 0, 0), none); }, &parent,
+         12},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        Transform* t = c.Spawn();
+        ASSERT_NE(t, nullptr);
+        EXPECT_NE(&t->Owner(), &original);
+        EXPECT_TRUE(pool.IsSpawned(t->Owner()));
+        EXPECT_NE(t->Owner().GetBehaviour<PoolTests::Ring>(), nullptr);
+        EXPECT_EQ(t->Owner().Parent(), c.Parent);
+        EXPECT_FLOAT_EQ(t->Position().x, c.WorldX);
+        // Despawned by object: back under the pool's own object, idle.
+        mpool.Despawn(t->Owner());
+        EXPECT_FALSE(pool.IsSpawned(t->Owner()));
+        EXPECT_TRUE(t->IsChildOf(pool.GetTransform()));
+    }
+    EXPECT_EQ(pool.IdleCount(Ring), 1u) << "every spawn reused the one idle instance";
+
+    // An instance nested in another template stands for its own template; a plain node for none.
+    std::ofstream(AssetsRoot() / "templates/Holder.json")
+        << R"({"name": "Holder", "children": [{"template": "templates/Ring.json", "name": "Inner"},
+                                              {"name": "Plain"}]})";
+    const ObjectTemplate holderTemplate = App->Assets().Template("templates/Holder.json");
+    SceneObject& holder = holderTemplate.Instantiate(App->GetWorld());
+    EXPECT_EQ(holder.SourceTemplate(), holderTemplate);
+    SceneObject& inner = holder.GetTransform().Child(0)->Owner();
+    EXPECT_EQ(inner.SourceTemplate(), Ring);
+    EXPECT_FALSE(holder.GetTransform().Child(1)->Owner().SourceTemplate().IsValid());
+    Transform* fromInner = mpool.Spawn(inner);
+    ASSERT_NE(fromInner, nullptr);
+    EXPECT_NE(fromInner->Owner().GetBehaviour<PoolTests::Ring>(), nullptr);
+    mpool.Despawn(*fromInner);
+
+    // An object made by code has no template to copy.
+    auto& made = App->GetWorld().CreateObject("made");
+    EXPECT_EQ(mpool.Spawn(made), nullptr);
+    EXPECT_EQ(mpool.Spawn(made.GetTransform(), glm::vec3(0.0f), none), nullptr);
+    EXPECT_TRUE(
+        Logs.Contains("<b>[MPool]:</b> Couldn't spawn a copy of 'made': it was not built from a template"));
+    EXPECT_EQ(pool.SpawnedCount(), 0u);
 }

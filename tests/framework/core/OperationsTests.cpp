@@ -2,7 +2,9 @@
 #include "framework/core/operations/Operations.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <memory>
 #include <stdexcept>
+#include <string>
 
 using namespace Engine;
 using namespace Vantor::Core::OperationsCore;
@@ -51,6 +53,48 @@ public:
 };
 class NeverPlaced : public OperationBase<>
 {
+};
+
+struct LevelArgs
+{
+    virtual ~LevelArgs() = default;
+    virtual std::string Describe() const { return "level"; }
+    int Level = 1;
+};
+struct BonusLevelArgs : LevelArgs
+{
+    std::string Describe() const override { return "bonus"; }
+};
+/// Typed on a base class, by value, by pointer and by shared pointer.
+class ByValue : public OperationBase<LevelArgs>
+{
+public:
+    using OperationBase<LevelArgs>::Run;
+    AsyncTask<> Run(LevelArgs args) override
+    {
+        g_runs.push_back("value " + std::to_string(args.Level));
+        co_return;
+    }
+};
+class ByPointer : public OperationBase<const LevelArgs*>
+{
+public:
+    using OperationBase<const LevelArgs*>::Run;
+    AsyncTask<> Run(const LevelArgs* args) override
+    {
+        g_runs.push_back("pointer " + args->Describe());
+        co_return;
+    }
+};
+class ByShared : public OperationBase<std::shared_ptr<LevelArgs>>
+{
+public:
+    using OperationBase<std::shared_ptr<LevelArgs>>::Run;
+    AsyncTask<> Run(std::shared_ptr<LevelArgs> args) override
+    {
+        g_runs.push_back("shared " + args->Describe());
+        co_return;
+    }
 };
 
 } // namespace OperationsTests
@@ -114,6 +158,24 @@ TEST_F(OperationsTest, ErrorsReachTheAwaiter)
     Frames(2);
     ASSERT_TRUE(task.IsCompleted());
     EXPECT_EQ(task.Result(), "operation failed");
+}
+
+TEST_F(OperationsTest, ATypedOperationTakesAnArgumentOfADerivedType)
+{
+    BonusLevelArgs bonus;
+    bonus.Level = 4;
+    SceneObject& ops = World().CreateObject("ops");
+    auto& byValue = ops.AddBehaviour<ByValue>();
+    auto& byPointer = ops.AddBehaviour<ByPointer>();
+    auto& byShared = ops.AddBehaviour<ByShared>();
+    auto a = byValue.Run(bonus);
+    auto b = byPointer.Run(&bonus);
+    auto c = byShared.Run(std::make_shared<BonusLevelArgs>());
+    auto d = byPointer.Run(static_cast<const LevelArgs*>(&bonus)); // the exact type, as before
+    EXPECT_EQ(g_runs,
+              (std::vector<std::string>{"value 4", "pointer bonus", "shared bonus", "pointer bonus"}));
+    EXPECT_TRUE(a.IsCompleted() && b.IsCompleted() && c.IsCompleted() && d.IsCompleted());
+    EXPECT_FALSE(Logs.Contains("incorrect arguments"));
 }
 
 TEST_F(OperationsTest, ATypedOperationNeedsItsArgument)

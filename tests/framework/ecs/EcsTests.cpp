@@ -215,6 +215,45 @@ TEST_F(Ecs, AddToEntityDisposableKeepsNothingForAnEntityTheSystemDoesNotHandle)
                  std::invalid_argument);
 }
 
+TEST_F(Ecs, AddToEntityDisposableHandsBackTheSubscriptionForMoreBags)
+{
+    // Chained into a second bag: whichever of the two ends first ends it, the other then does nothing.
+    struct Case
+    {
+        const char* Name;
+        bool ClearOtherBagFirst;
+    };
+    for (const Case c : {Case{"other bag first", true}, Case{"entity leaves first", false}})
+    {
+        SCOPED_TRACE(c.Name);
+        auto& system = System();
+        auto& coil = Coil("coil");
+        Frames(1);
+        Entity* entity = coil.GetBehaviour<Entity>();
+        int disposed = 0;
+        SubscriptionBag other;
+        SystemsEntityDisposableExtension::AddToEntityDisposable(
+            Subscription::FromCallback([&] { ++disposed; }), &system, entity)
+            .AddTo(other);
+        EXPECT_EQ(disposed, 0) << "dropping the returned view ends nothing";
+        if (c.ClearOtherBagFirst)
+            other.Clear();
+        else
+        {
+            coil.GetBehaviour<CCoil>()->Disable();
+            Frames(1);
+        }
+        EXPECT_EQ(disposed, 1);
+        other.Clear();
+        coil.GetBehaviour<CCoil>()->Disable();
+        Frames(1);
+        EXPECT_EQ(disposed, 1) << "ended once";
+        World().Destroy(coil);
+        World().Destroy(system.GetSceneObject());
+        Frames(1);
+    }
+}
+
 TEST_F(Ecs, RegistryCataloguesOncePerClassAndSwitchesByTag)
 {
     auto& tagged = World().CreateObject("t").AddBehaviour<ESTagged>();

@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/PointerEvents.h"
+#include "engine/ui/RectTransform.h"
 #include "framework/core/managers/Manager.h"
 #include "framework/modules/input/MInput.h"
 #include "tests/support/EngineTestSupport.h"
@@ -185,13 +186,19 @@ TEST_F(InputTest, StaticJoystickFollowsItsAnchorMode)
     EXPECT_FALSE(input.StaticJoystickInputActive.Value());
     EXPECT_EQ(input.CurrentStaticJoystickInput.Value(), glm::vec2(0, 1));
 
-    // Preset anchor: the press itself deflects and activates.
+    EXPECT_FALSE(input.StaticJoystickUsePresetAnchorPosition());
+
+    // Preset anchor: a UI rect whose anchored position is the anchor; the press itself deflects and
+    // activates.
     World().Destroy(input.GetSceneObject());
     Frames(1);
-    auto& preset = Place([](MInput& m) {
+    auto& anchorRect = World().CreateObject("anchor").AddBehaviour<RectTransform>();
+    anchorRect.SetAnchoredPosition({500, 500});
+    auto& preset = Place([&](MInput& m) {
         m._usePresetAnchorPosition = true;
-        m._presetAnchor = {500, 500};
+        m._presetAnchor = &anchorRect;
     });
+    EXPECT_TRUE(preset.StaticJoystickUsePresetAnchorPosition());
     EXPECT_EQ(preset.StaticJoystickInputStartPoint.Value(), glm::vec2(500, 500));
     Surface->Press({500 - 80, 500}); // (80 - 10) / 140 = half deflection, to the left
     EXPECT_TRUE(preset.StaticJoystickInputActive.Value());
@@ -251,6 +258,21 @@ TEST_F(InputTest, FastStraightDragSwipesAtEachThreshold)
     Surface->Press({1000, 900});
     Surface->Move({1000 - 324, 900});
     EXPECT_EQ(Swipes, Strings{"left"});
+}
+
+TEST_F(InputTest, AStepWithoutHorizontalMovementCountsAsLeftward)
+{
+    // The step straight up stores "left", so the next step right is a reversal: counting restarts from
+    // 800 and 830 (330 from the press) is no swipe.
+    Place();
+    RecordSwipes();
+    Surface->Press({500, 900});
+    Surface->Move({800, 900});
+    Surface->Move({800, 950});
+    Surface->Move({830, 950});
+    EXPECT_TRUE(Swipes.empty());
+    Surface->Move({800 + 324, 950});
+    EXPECT_EQ(Swipes, Strings{"right"});
 }
 
 TEST_F(InputTest, ReversingRestartsFromTheLastPosition)
@@ -408,6 +430,7 @@ TEST_F(InputTest, BadConfigurationIsReportedAndNeverResolvable)
          [](MInput& m) { m._horizontalSwipeSensitivity = 1.5f; }, true},
         {"_sJoystickMaxInputDistanceFromAnchor must be a finite number",
          [](MInput& m) { m._sJoystickMaxInputDistanceFromAnchor = -1; }, true},
+        {"_presetAnchor is not stated", [](MInput& m) { m._usePresetAnchorPosition = true; }, true},
     };
     for (const Case& c : cases)
     {
