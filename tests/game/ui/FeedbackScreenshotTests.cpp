@@ -162,6 +162,7 @@ TEST_F(FeedbackShots, EveryWindowShapeFramesTheCoilAndTheFinishWithTheHudOnScree
     {
         SCOPED_TRACE(shape.Name);
         Open(shape.Width, shape.Height, shape.Name);
+        Data().TutorialCompleted = true; // a returning player: the first level's lesson does not stop the walk
         LaunchRound();
         Frames(30);
         const Engine::FramePixels start = Frame(std::string("shape-start-") + shape.Name);

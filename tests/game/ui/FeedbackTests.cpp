@@ -50,6 +50,16 @@ protected:
         return Part<Text>(Entity<UIPMoneyIndicator>(), "Amount").GetText();
     }
 
+    /// The level number that plays `path`.
+    static int LevelIndex(const std::string& path)
+    {
+        const auto& levels = Managers::Resolve<Twirlo::AppManagers::MConfig>()->Levels()->Levels;
+        const auto level = std::find_if(levels.begin(), levels.end(),
+                                        [&path](const auto& entry) { return entry.Path() == path; });
+        EXPECT_NE(level, levels.end()) << path;
+        return static_cast<int>(level - levels.begin());
+    }
+
     /// The object at `path` below `entity`, names separated by '/'.
     static Engine::SceneObject* Find(const Engine::Behaviour& entity, const std::string& path)
     {
@@ -183,6 +193,7 @@ TEST_F(Feedback, TheCoinsOfTheRoundShowAsTheyArePickedUp)
 TEST_F(Feedback, TheProgressBarFollowsTheCoilFromItsStartToTheFinish)
 {
     Start();
+    Data().TutorialCompleted = true; // a returning player: the first level's lesson does not stop the walk
     LaunchRound();
     const UIPRoundProgress& progress = Entity<UIPRoundProgress>();
     EXPECT_TRUE(progress.GetSceneObject().ActiveInHierarchy()) << "shown during play";
@@ -241,7 +252,7 @@ TEST_F(Feedback, TheLossSaysWhyTheRoundWasLostAndShowsTheFigureAsNotEarned)
     {
         SCOPED_TRACE(c.Name);
         Start();
-        Data().Level = c.FallOff ? 1 : 0;
+        Data().Level = c.FallOff ? LevelIndex("templates/levels/Level02_Gap.json") : 0;
         LaunchRound();
         if (!c.FallOff)
             Coil().Explode.Fire();
