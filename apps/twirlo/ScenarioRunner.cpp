@@ -136,6 +136,8 @@ private:
     void FinishTrace();
     void PrintSummary() const;
 
+    /// Throws the bad game data the run stopped for, if it did (the run is over then).
+    void ThrowIfStoppedForData() const;
     void Record(TraceEvent event, std::string_view color = {});
     void OnStepCompleted();
     double RoundTime() const { return Engine::Time::Now() - _roundStartTime; }
@@ -190,6 +192,7 @@ void ScenarioRun::Execute()
     def.DataDir = _options.DataDir;
     def.Seed = _seed;
     def.VirtualClock = true;
+    def.StopOnDataError = true; // the round cannot be played without the game's data
     _app = std::make_unique<Engine::Application>(def);
     _app->Hooks().PollEvents = Engine::RoutePointerInput; // the autoplayer's presses, as a window's would be
     _app->LoadSceneNow(kScene);
@@ -219,6 +222,7 @@ M& ScenarioRun::StartedManager()
 {
     M* manager = nullptr;
     _app->RunUntil([&manager] { return (manager = Managers::Resolve<M>()) != nullptr; }, kStartUpTimeout);
+    ThrowIfStoppedForData();
     if (!manager)
         throw RunFailure(std::string(kScene) + " has no " + Engine::TypeRegistry::SimpleNameOf(typeid(M)) +
                          " that started within " + std::to_string(static_cast<int>(kStartUpTimeout)) +
@@ -297,7 +301,9 @@ std::string ScenarioRun::WhatTheCoilWaitsFor() const
 
 void ScenarioRun::AwaitCoilTakenOn()
 {
-    if (_app->RunUntil([this] { return WhatTheCoilWaitsFor().empty(); }, kStartUpTimeout))
+    const bool takenOn = _app->RunUntil([this] { return WhatTheCoilWaitsFor().empty(); }, kStartUpTimeout);
+    ThrowIfStoppedForData();
+    if (takenOn)
         return;
     throw RunFailure("the coil of " + _levelPath + " is still waiting for " + WhatTheCoilWaitsFor() +
                      " after " + std::to_string(static_cast<int>(kStartUpTimeout)) + " s of game time");
@@ -354,7 +360,14 @@ void ScenarioRun::Play()
             return;
         }
         _app->RunFrames(1);
+        ThrowIfStoppedForData();
     }
+}
+
+void ScenarioRun::ThrowIfStoppedForData() const
+{
+    if (const Engine::AssetError* error = _app->DataError())
+        throw *error;
 }
 
 void ScenarioRun::ApplyDueInputs()

@@ -4,6 +4,7 @@
 #include "apps/twirlo/AutoplayRounds.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
+#include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
 #include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
@@ -11,7 +12,6 @@
 #include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
-#include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ProjectSettings.h"
@@ -23,6 +23,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -63,6 +64,41 @@ int ReportScreenshot(const Engine::Window& window, const Twirlo::GameOptions& op
     return 1;
 }
 
+/// Reports the bad game data the game cannot start with: one line, and in a window the message box too
+/// (the player may have started the game from a desktop, with no terminal to read).
+int ReportDataError(const Engine::AssetError& error, const Engine::Window* window)
+{
+    const std::string text = std::string("bad game data: ") + error.what();
+    std::fprintf(stderr, "twirlo: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (window)
+        window->ShowError("Twirlo cannot start", text);
+    return 2;
+}
+
+/// Loads the first scene and runs the game as the options ask; returns the exit code.
+int Play(Engine::Application& app, const Twirlo::GameOptions& options, const Engine::Window* window)
+{
+    const auto firstScene = app.Assets().Settings().FirstScene();
+    if (!firstScene)
+    {
+        std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",
+                     (options.AssetsDir / "project.json").c_str());
+        return 2;
+    }
+    std::optional<Twirlo::AutoplayRounds> autoplay;
+    if (options.Autoplay)
+        autoplay.emplace(app, options.Rounds);
+    app.LoadSceneNow(*firstScene);
+    int exitCode = autoplay && options.Rounds ? autoplay->Play(app) : app.Run(options.Frames);
+    // Whatever the mode, a run that stopped for bad data ends with it, and with nothing after it.
+    if (const Engine::AssetError* error = app.DataError())
+        return ReportDataError(*error, window);
+    if (options.Screenshot && !(autoplay && options.Rounds))
+        exitCode = ReportScreenshot(*window, options);
+    return exitCode;
+}
+
 /// The game's backends. Installing only records them: SDL, OpenGL and the sound device are first touched
 /// when a window or the system's sound opens, which a headless run never asks for.
 void InstallBackends()
@@ -95,6 +131,7 @@ int main(int argc, char** argv)
         def.Seed = options.Seed;
         // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
         def.VirtualClock = options.Headless || options.Screenshot;
+        def.StopOnDataError = true; // the game cannot go on without its data
         Engine::Application app(def);
         std::unique_ptr<Engine::Window> window;
         std::optional<SystemSound> sound; // after the window: closed before the window shuts SDL down
@@ -112,23 +149,13 @@ int main(int argc, char** argv)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
         }
 
-        const auto firstScene = app.Assets().Settings().FirstScene();
-        if (!firstScene)
+        try
         {
-            std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",
-                         (options.AssetsDir / "project.json").c_str());
-            return 2;
+            return Play(app, options, window.get());
+        } catch (const Engine::AssetError& e)
+        {
+            return ReportDataError(e, window.get());
         }
-        std::optional<Twirlo::AutoplayRounds> autoplay;
-        if (options.Autoplay)
-            autoplay.emplace(app, options.Rounds);
-        app.LoadSceneNow(*firstScene);
-        if (autoplay && options.Rounds)
-            return autoplay->Play(app);
-        const int exitCode = app.Run(options.Frames);
-        if (options.Screenshot)
-            return ReportScreenshot(*window, options);
-        return exitCode;
     } catch (const Engine::DisplayUnavailable& e)
     {
         std::fprintf(stderr,
@@ -138,8 +165,7 @@ int main(int argc, char** argv)
         return 3;
     } catch (const Engine::AssetError& e)
     {
-        std::fprintf(stderr, "twirlo: bad game data: %s\n", e.what());
-        return 2;
+        return ReportDataError(e, nullptr);
     } catch (const std::exception& e)
     {
         std::fprintf(stderr, "twirlo: %s\n", e.what());

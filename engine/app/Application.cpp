@@ -4,6 +4,7 @@
 #include "engine/async/Scheduler.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
+#include "engine/core/DataErrors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
@@ -43,6 +44,7 @@ Application::Application(ApplicationDef def)
     try
     {
         Random::Seed(_def.Seed);
+        DataErrors::SetStopOnDataError(_def.StopOnDataError);
         _store = OpenPlayerStore(_def.DataDir);
         _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
         _world = std::make_unique<World>();
@@ -163,7 +165,7 @@ void Application::RunFrames(int count)
 
 void Application::RunFrames(int count, float delta)
 {
-    for (int i = 0; i < count && !_quitRequested; ++i)
+    for (int i = 0; i < count && !ShouldStop(); ++i)
         RunFrame(delta);
 }
 
@@ -172,7 +174,7 @@ bool Application::RunUntil(const std::function<bool()>& condition, double timeou
     const double end = Time::RealTimeSinceStartup() + timeout;
     while (!condition())
     {
-        if (Time::RealTimeSinceStartup() >= end - 1e-9 || _quitRequested)
+        if (Time::RealTimeSinceStartup() >= end - 1e-9 || ShouldStop())
             return condition();
         RunFrame(_def.VirtualFrameDelta);
     }
@@ -184,7 +186,7 @@ int Application::Run(std::optional<std::uint64_t> maxFrames)
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     std::uint64_t frames = 0;
-    while (!_quitRequested && (!maxFrames || frames < *maxFrames))
+    while (!ShouldStop() && (!maxFrames || frames < *maxFrames))
     {
         const auto frameStart = Clock::now();
         float delta = _def.VirtualFrameDelta;
@@ -204,7 +206,22 @@ int Application::Run(std::optional<std::uint64_t> maxFrames)
 void Application::Quit(int exitCode)
 {
     _quitRequested = true;
-    _exitCode = exitCode;
+    _exitCode = DataError() ? 2 : exitCode; // a run that stopped for bad data never ends as a success
+}
+
+bool Application::ShouldStop()
+{
+    if (!_quitRequested && DataError())
+        Quit(2);
+    return _quitRequested;
+}
+
+const AssetError* Application::DataError() const noexcept
+{
+    EngineContext* const previous = EngineContext::MakeCurrent(_context.get());
+    const AssetError* error = DataErrors::First();
+    EngineContext::MakeCurrent(previous);
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -241,11 +258,13 @@ void Application::ProcessSceneLoad()
     try
     {
         LoadSceneNow(name);
-        _sceneLoadFinished.Fire(LoadResult{name, {}});
+        _sceneLoadFinished.Fire(LoadResult{name, {}, {}});
     } catch (const std::exception& e)
     {
-        Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
-        _sceneLoadFinished.Fire(LoadResult{name, e.what()});
+        const auto* dataError = dynamic_cast<const AssetError*>(&e);
+        if (!dataError || !DataErrors::Stop(*dataError))
+            Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
+        _sceneLoadFinished.Fire(LoadResult{name, e.what(), std::current_exception()});
     }
 }
 
@@ -257,8 +276,8 @@ AsyncTask<> Application::LoadSceneAsync(std::string name)
     const Stream<LoadResult> finished =
         _sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; });
     const LoadResult result = co_await FirstValue(finished);
-    if (!result.Error.empty())
-        throw std::runtime_error(result.Error);
+    if (result.Failure)
+        std::rethrow_exception(result.Failure); // an AssetError stays one: the awaiting code may stop on it
 }
 
 PhysicsWorld& Application::GetPhysics()

@@ -113,4 +113,6 @@ void Window::OnRender()
     }
 }
 
+void Window::ShowError(const std::string&, const std::string&) const {}
+
 } // namespace Engine
