@@ -95,6 +95,18 @@ const FontAtlas* FontAtlas::Get(const std::string& fontPath, int pixelSize)
     return atlases.emplace(key, std::move(atlas)).first->second.get();
 }
 
+std::unique_ptr<FontAtlas> FontAtlas::FromBytes(std::vector<unsigned char> bytes, int pixelSize)
+{
+    const BackendRegistry::FontFaceLoader load = BackendRegistry::Installed().LoadFontFace;
+    if (!load || bytes.empty())
+        return nullptr;
+    auto face = load(std::move(bytes));
+    if (!face)
+        return nullptr;
+    auto file = std::make_shared<detail::FontFile>(detail::FontFile{std::move(face)});
+    return std::make_unique<FontAtlas>(std::move(file), AtlasSizeFor(pixelSize));
+}
+
 FontAtlas::FontAtlas(std::shared_ptr<const detail::FontFile> file, int pixelSize)
     : _file(std::move(file)), _pixelSize(pixelSize)
 {
