@@ -23,7 +23,8 @@ struct FontFile
 
 namespace {
 
-constexpr int Padding = 1; // empty pixels around each glyph, so bilinear sampling never bleeds
+constexpr int Padding = 1;        // empty pixels around each glyph, so bilinear sampling never bleeds
+constexpr int MaxGlyphExtent = 4; // in ems: wider or taller glyph boxes come only from damaged fonts
 
 /// The characters every atlas holds.
 std::vector<char32_t> CharacterSet()
@@ -140,6 +141,10 @@ void FontAtlas::Build()
             continue; // the font does not have it
         Box b{c, 0, 0, 0, 0};
         face.GlyphBox(index, _scale, b.X0, b.Y0, b.X1, b.Y1);
+        // A box no real glyph has (a damaged font) is drawn blank rather than packed.
+        const int most = MaxGlyphExtent * _pixelSize;
+        if (b.X1 - b.X0 > most || b.Y1 - b.Y0 > most || b.X1 < b.X0 || b.Y1 < b.Y0)
+            b = Box{c, 0, 0, 0, 0};
         area += static_cast<long>(b.X1 - b.X0 + 2 * Padding) * (b.Y1 - b.Y0 + 2 * Padding);
         boxes.push_back(b);
     }
