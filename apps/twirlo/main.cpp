@@ -2,6 +2,7 @@
 // (headless on the null backends with --headless), or plays a scripted round headless (--scenario,
 // apps/twirlo/ScenarioRunner.h). --screenshot saves frame N as a PNG, off-screen when there is no display.
 #include "apps/twirlo/AutoplayRounds.h"
+#include "apps/twirlo/DataErrorScreen.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/app/Application.h"
@@ -64,20 +65,22 @@ int ReportScreenshot(const Engine::Window& window, const Twirlo::GameOptions& op
     return 1;
 }
 
-/// Reports the bad game data the game cannot start with: one line, and in a window the message box too
+/// Reports the bad game data the game cannot start with: one line, and in a window the message screen too
 /// (the player may have started the game from a desktop, with no terminal to read).
-int ReportDataError(const Engine::AssetError& error, const Engine::Window* window)
+int ReportDataError(const Engine::AssetError& error, Engine::Application& app, Engine::Window* window,
+                    const Twirlo::GameOptions& options)
 {
     const std::string text = std::string("bad game data: ") + error.what();
     std::fprintf(stderr, "twirlo: %s\n", text.c_str());
     std::fflush(stderr);
     if (window)
-        window->ShowError("Twirlo cannot start", text);
+        Twirlo::DataErrorScreen::Show(app, *window, text,
+                                      options.Screenshot ? options.Frames : std::optional<std::uint64_t>());
     return 2;
 }
 
 /// Loads the first scene and runs the game as the options ask; returns the exit code.
-int Play(Engine::Application& app, const Twirlo::GameOptions& options, const Engine::Window* window)
+int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::Window* window)
 {
     const auto firstScene = app.Assets().Settings().FirstScene();
     if (!firstScene)
@@ -93,7 +96,7 @@ int Play(Engine::Application& app, const Twirlo::GameOptions& options, const Eng
     int exitCode = autoplay && options.Rounds ? autoplay->Play(app) : app.Run(options.Frames);
     // Whatever the mode, a run that stopped for bad data ends with it, and with nothing after it.
     if (const Engine::AssetError* error = app.DataError())
-        return ReportDataError(*error, window);
+        return ReportDataError(*error, app, window, options);
     if (options.Screenshot && !(autoplay && options.Rounds))
         exitCode = ReportScreenshot(*window, options);
     return exitCode;
@@ -154,7 +157,7 @@ int main(int argc, char** argv)
             return Play(app, options, window.get());
         } catch (const Engine::AssetError& e)
         {
-            return ReportDataError(e, window.get());
+            return ReportDataError(e, app, window.get(), options);
         }
     } catch (const Engine::DisplayUnavailable& e)
     {
@@ -165,7 +168,8 @@ int main(int argc, char** argv)
         return 3;
     } catch (const Engine::AssetError& e)
     {
-        return ReportDataError(e, nullptr);
+        std::fprintf(stderr, "twirlo: bad game data: %s\n", e.what());
+        return 2;
     } catch (const std::exception& e)
     {
         std::fprintf(stderr, "twirlo: %s\n", e.what());

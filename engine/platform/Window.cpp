@@ -113,6 +113,4 @@ void Window::OnRender()
     }
 }
 
-void Window::ShowError(const std::string&, const std::string&) const {}
-
 } // namespace Engine

@@ -93,9 +93,6 @@ public:
     const WindowSettings& Settings() const noexcept { return _settings; }
     /// The OpenGL renderer's name (for example "llvmpipe (LLVM 15.0.6, 256 bits)").
     virtual std::string RendererName() const = 0;
-    /// Shows an error `text` to the player in the platform's message box over the window and returns once it
-    /// is dismissed; an off-screen surface has no one to show it to and returns at once.
-    virtual void ShowError(const std::string& title, const std::string& text) const;
 
     /// Writes the last rendered frame to `path` as PNG; throws std::runtime_error naming the path.
     void SaveScreenshot(const std::filesystem::path& path) const;

@@ -203,7 +203,7 @@ std::vector<std::string> Lines(const std::string& output)
 
 // Whatever the mode, a game that cannot start on its data says so in one line and ends with exit code 2:
 // no manager time-outs, no autoplayer or scenario failure after it. The window mode is the off-screen
-// surface a screenshot run uses (a window on a display shows the same line in a message box first).
+// surface a screenshot run uses: the frame it saves shows the message screen a window shows the player.
 TEST(TwirloCli, BadGameDataAtStartUpEndsEveryModeWithOneLineAndExitCode2)
 {
     struct Breakage
@@ -263,6 +263,9 @@ TEST(TwirloCli, BadGameDataAtStartUpEndsEveryModeWithOneLineAndExitCode2)
             ASSERT_EQ(lines.size(), 1u) << "one clear error line; " << about;
             EXPECT_EQ(lines[0].rfind("twirlo: bad game data: ", 0), 0u) << about;
             EXPECT_NE(lines[0].find(breakage.Expected), std::string::npos) << about;
+            if (std::string(mode.Name) == "window")
+                EXPECT_TRUE(std::filesystem::exists(assets.Folder() / "frame.png"))
+                    << "the message screen is drawn up to the saved frame; " << about;
         }
     }
 }

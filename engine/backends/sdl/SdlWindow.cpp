@@ -136,12 +136,6 @@ public:
     void Finish() override { _renderer->Finish(); }
     void ReadPixels(FramePixels& out) const override { _renderer->ReadPixels(out); }
     std::string RendererName() const override { return _renderer->Name(); }
-    void ShowError(const std::string& title, const std::string& text) const override
-    {
-        // Modal: SDL runs the box's own event loop until the player dismisses it.
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), _window) != 0)
-            std::fprintf(stderr, "[Window]: the message could not be shown (%s)\n", SDL_GetError());
-    }
 
 private:
     void Create()
