@@ -178,7 +178,7 @@ TEST(StoreDurability, AGameKilledAtThirtyRandomMomentsKeepsAnIntactFileAndItsPro
     const fs::path data = fs::temp_directory_path() / ("twirlo-kill-" + std::to_string(::getpid()));
     fs::remove_all(data);
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<int> moment(5, 400); // ms after the start: start-up, rounds, rewards
+    std::uniform_int_distribution<int> moment(10, 1000); // ms after the start: start-up, rounds, rewards
     Progress last;
     for (int kill = 0; kill < 30; ++kill)
     {
