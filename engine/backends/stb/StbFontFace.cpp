@@ -37,9 +37,11 @@ public:
     }
     int GlyphIndex(char32_t codepoint) const override
     {
-        // A character map may name glyphs the font does not have; their metrics would be read past hmtx.
+        // A character map may name glyphs the font does not have; stb_truetype would read their metrics past
+        // hmtx.
         const int glyph = stbtt_FindGlyphIndex(&_info, static_cast<int>(codepoint));
-        return glyph < _glyphCount ? glyph : 0;
+        // A 32-bit map (format 12) may also name negative ones once its numbers are read as an int.
+        return glyph >= 0 && glyph < _glyphCount ? glyph : 0;
     }
     void GlyphBox(int glyph, float scale, int& x0, int& y0, int& x1, int& y1) const override
     {

@@ -122,7 +122,7 @@ TEST(DamagedFont, OffsetsOutsideTheFileCyclesAndBrokenMetricsAreRefused)
     }
 }
 
-TEST(DamagedFont, GlyphBoxesNoRealGlyphHasAreDrawnBlankInAnAtlasOfBoundedSize)
+TEST(DamagedFont, GlyphBoxesAndGlyphNumbersNoRealFontHasAreDrawnBlankOrMissing)
 {
     // A height of one font unit: every glyph box is thousands of pixels at 16 pixels of text.
     Bytes font = DejaVuSans();
@@ -135,6 +135,22 @@ TEST(DamagedFont, GlyphBoxesNoRealGlyphHasAreDrawnBlankInAnAtlasOfBoundedSize)
     EXPECT_EQ(atlas->Find(U'A').Size, glm::vec2(0.0f));
     EXPECT_LE(atlas->Texture().Width(), 4096);
     EXPECT_LE(atlas->Texture().Height(), 4096);
+
+    // A 32-bit character map naming glyphs far beyond the font's (negative once read as an int): the
+    // characters are missing, drawn as the font's '?'.
+    Bytes wrapped = DejaVuSans();
+    const std::size_t cmap = TableOffset(wrapped, "cmap");
+    for (std::uint32_t i = 0; i < U16(wrapped, cmap + 2); ++i)
+    {
+        const std::size_t map = cmap + U32(wrapped, cmap + 4 + 8 * i + 4);
+        if (U16(wrapped, map) != 12)
+            continue;
+        for (std::uint32_t g = 0; g < U32(wrapped, map + 12); ++g)
+            Put32(wrapped, map + 16 + 12 * g + 8, 0xFFFFFF00);
+    }
+    const auto missing = Engine::FontAtlas::FromBytes(wrapped, 16);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->Find(U'A').Codepoint, U'?');
 
     const auto sound = Engine::FontAtlas::FromBytes(DejaVuSans(), 16);
     ASSERT_NE(sound, nullptr);
