@@ -2,7 +2,7 @@
 //
 // The bytes become player.db in a private folder. Whatever they hold, opening must give a store that
 // saves: a value written is read back after a reopen, and a deleted key stays deleted. A damaged file is set
-// aside (the folder is emptied after every run).
+// aside (the folder is removed after every run).
 #include "engine/backends/sqlite/SqliteKeyValueStore.h"
 #include "engine/core/Log.h"
 
@@ -50,10 +50,6 @@ void WriteFile(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     Engine::Log::SetConsoleOutput(false); // damaged files are reported by the thousand
-    std::atexit([] {
-        std::error_code ignored;
-        fs::remove_all(Folder(), ignored);
-    });
     return 0;
 }
 
@@ -73,9 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         store->DeleteKey("Money");
         Check(store->IsInSync(), "the writes of a store just opened did not reach its file");
     }
-    const auto reopened = Engine::SqliteKeyValueStore::Open(Folder());
-    Check(reopened->GetInt("Level") == 7, "a written integer was not read back after a reopen");
-    Check(reopened->GetString("Name") == std::string("fuzz\0text", 9), "a written text was not read back");
-    Check(!reopened->HasKey("Money"), "a deleted key came back after a reopen");
+    {
+        const auto reopened = Engine::SqliteKeyValueStore::Open(Folder());
+        Check(reopened->GetInt("Level") == 7, "a written integer was not read back after a reopen");
+        Check(reopened->GetString("Name") == std::string("fuzz\0text", 9),
+              "a written text was not read back");
+        Check(!reopened->HasKey("Money"), "a deleted key came back after a reopen");
+    }
+    // libFuzzer ends without running exit handlers: nothing is left behind but a failing input's folder.
+    fs::remove_all(Folder());
     return 0;
 }
