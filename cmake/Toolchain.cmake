@@ -17,3 +17,15 @@ if(TWIRLO_SANITIZE)
   # tests of it see TWIRLO_SANITIZE.
   add_compile_definitions(TWIRLO_SANITIZE=1)
 endif()
+
+# A fuzzing tree (scripts/fuzz): every library gets libFuzzer's coverage instrumentation; the targets under
+# fuzz/ link the fuzzing engine itself. Only clang has it.
+if(TWIRLO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TWIRLO_FUZZ needs clang (scripts/fuzz configures it with clang++-14)")
+  endif()
+  # clang 14 cannot emit the function-type checks of -fsanitize=undefined beside the coverage sections of
+  # some coroutine functions ("Cannot represent a difference across sections"); the other checks stay.
+  add_compile_options(-fsanitize=fuzzer-no-link -fno-sanitize=function)
+  add_link_options(-fno-sanitize=function)
+endif()

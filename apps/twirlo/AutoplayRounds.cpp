@@ -40,6 +40,8 @@ int AutoplayRounds::Play(Engine::Application& app)
         })
         .AddTo(_subscriptions);
     app.Run(limit);
+    if (app.DataError())
+        return 2; // the caller reports the bad data, alone
     if (!Done())
     {
         std::fprintf(stderr, "twirlo: the autoplayer did not finish %llu rounds within %llu frames\n",

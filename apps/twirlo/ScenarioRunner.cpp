@@ -128,6 +128,8 @@ private:
     void FinishTrace();
     ScenarioOutcome Outcome() const;
 
+    /// Throws the bad game data the run stopped for, if it did (the run is over then).
+    void ThrowIfStoppedForData() const;
     void Record(TraceEvent event, std::string_view color = {});
     void OnStepCompleted();
     double RoundTime() const { return Engine::Time::Now() - _roundStartTime; }
@@ -186,6 +188,7 @@ ScenarioOutcome ScenarioRun::Execute()
     def.DataDir = _settings.DataDir;
     def.Seed = _seed;
     def.VirtualClock = true; // in a window too: the round is the same, frame for frame, as a headless one
+    def.StopOnDataError = true; // the round cannot be played without the game's data
     _app = std::make_unique<Engine::Application>(def);
     _app->Hooks().PollEvents = Engine::RoutePointerInput; // the autoplayer's presses, as a window's would be
     if (_settings.BeforeBoot)
@@ -225,6 +228,7 @@ M& ScenarioRun::StartedManager()
 {
     M* manager = nullptr;
     _app->RunUntil([&manager] { return (manager = Managers::Resolve<M>()) != nullptr; }, kStartUpTimeout);
+    ThrowIfStoppedForData();
     if (!manager)
         throw ScenarioFailure(std::string(kScene) + " has no " +
                               Engine::TypeRegistry::SimpleNameOf(typeid(M)) + " that started within " +
@@ -304,7 +308,9 @@ std::string ScenarioRun::WhatTheCoilWaitsFor() const
 
 void ScenarioRun::AwaitCoilTakenOn()
 {
-    if (_app->RunUntil([this] { return WhatTheCoilWaitsFor().empty(); }, kStartUpTimeout))
+    const bool takenOn = _app->RunUntil([this] { return WhatTheCoilWaitsFor().empty(); }, kStartUpTimeout);
+    ThrowIfStoppedForData();
+    if (takenOn)
         return;
     throw ScenarioFailure("the coil of " + _levelPath + " is still waiting for " + WhatTheCoilWaitsFor() +
                           " after " + std::to_string(static_cast<int>(kStartUpTimeout)) + " s of game time");
@@ -361,9 +367,16 @@ void ScenarioRun::Play()
             return;
         }
         _app->RunFrames(1);
+        ThrowIfStoppedForData();
         if (_settings.AfterFrame)
             _settings.AfterFrame();
     }
+}
+
+void ScenarioRun::ThrowIfStoppedForData() const
+{
+    if (const Engine::AssetError* error = _app->DataError())
+        throw *error;
 }
 
 void ScenarioRun::ApplyDueInputs()

@@ -2,6 +2,7 @@
 // (headless on the null backends with --headless), or plays a scripted round headless (--scenario,
 // apps/twirlo/ScenarioRunner.h). --screenshot saves frame N as a PNG, off-screen when there is no display.
 #include "apps/twirlo/AutoplayRounds.h"
+#include "apps/twirlo/DataErrorScreen.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/app/Application.h"
@@ -71,6 +72,51 @@ int ReportScreenshot(const Engine::Window& window, const Twirlo::GameOptions& op
     return 1;
 }
 
+/// Reports the bad game data the game cannot start with: one line, and in a window the message screen too
+/// (the player may have started the game from a desktop, with no terminal to read).
+int ReportDataError(const Engine::AssetError& error, Engine::Application& app, Engine::Window* window,
+                    const Twirlo::GameOptions& options)
+{
+    const std::string text = std::string("bad game data: ") + error.what();
+    std::fprintf(stderr, "twirlo: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (window)
+        Twirlo::DataErrorScreen::Show(app, *window, text,
+                                      options.Screenshot ? options.Frames : std::optional<std::uint64_t>());
+    return 2;
+}
+
+/// Loads the first scene and runs the game as the options ask; returns the exit code.
+int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::Window* window)
+{
+    const auto firstScene =
+        options.Scene ? std::optional<std::string>(*options.Scene) : app.Assets().Settings().FirstScene();
+    if (!firstScene)
+    {
+        std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",
+                     (options.AssetsDir / "project.json").c_str());
+        return 2;
+    }
+    std::optional<Twirlo::AutoplayRounds> autoplay;
+    if (options.Autoplay)
+        autoplay.emplace(app, options.Rounds);
+    if (options.Watch)
+    {
+        // Kept through the first scene's hand-over to the main scene.
+        Engine::SceneObject& watch = app.GetWorld().CreateObject("LevelHotReload");
+        watch.AddBehaviour<Vantor::Utilities::DontDestroyOnSceneLoad>();
+        watch.AddBehaviour<Twirlo::App::LevelHotReload>();
+    }
+    app.LoadSceneNow(*firstScene);
+    int exitCode = autoplay && options.Rounds ? autoplay->Play(app) : app.Run(options.Frames);
+    // Whatever the mode, a run that stopped for bad data ends with it, and with nothing after it.
+    if (const Engine::AssetError* error = app.DataError())
+        return ReportDataError(*error, app, window, options);
+    if (options.Screenshot && !(autoplay && options.Rounds))
+        exitCode = ReportScreenshot(*window, options);
+    return exitCode;
+}
+
 /// The game's backends. Installing only records them: SDL, OpenGL and the sound device are first touched
 /// when a window or the system's sound opens, which a headless run never asks for.
 void InstallBackends()
@@ -128,6 +174,7 @@ int main(int argc, char** argv)
         def.Analytics = Engine::AnalyticsSettings::FromEnvironment();
         // A screenshot run steps the virtual clock too: frame N shows the same moment on every machine.
         def.VirtualClock = options.Headless || options.Screenshot;
+        def.StopOnDataError = true; // the game cannot go on without its data
         Engine::Application app(def);
         Engine::DebugPanel::SetForcedOn(options.DevPanel);
         std::unique_ptr<Engine::Window> window;
@@ -146,31 +193,13 @@ int main(int argc, char** argv)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
         }
 
-        const auto firstScene =
-            options.Scene ? std::optional<std::string>(*options.Scene) : app.Assets().Settings().FirstScene();
-        if (!firstScene)
+        try
         {
-            std::fprintf(stderr, "twirlo: %s lists no scenes; the first one is the scene the game boots.\n",
-                         (options.AssetsDir / "project.json").c_str());
-            return 2;
-        }
-        std::optional<Twirlo::AutoplayRounds> autoplay;
-        if (options.Autoplay)
-            autoplay.emplace(app, options.Rounds);
-        if (options.Watch)
+            return Play(app, options, window.get());
+        } catch (const Engine::AssetError& e)
         {
-            // Kept through the first scene's hand-over to the main scene.
-            Engine::SceneObject& watch = app.GetWorld().CreateObject("LevelHotReload");
-            watch.AddBehaviour<Vantor::Utilities::DontDestroyOnSceneLoad>();
-            watch.AddBehaviour<Twirlo::App::LevelHotReload>();
+            return ReportDataError(e, app, window.get(), options);
         }
-        app.LoadSceneNow(*firstScene);
-        if (autoplay && options.Rounds)
-            return autoplay->Play(app);
-        const int exitCode = app.Run(options.Frames);
-        if (options.Screenshot)
-            return ReportScreenshot(*window, options);
-        return exitCode;
     } catch (const Engine::DisplayUnavailable& e)
     {
         std::fprintf(stderr,

@@ -4,6 +4,7 @@
 #include "engine/async/Scheduler.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
+#include "engine/core/DataErrors.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneLoader.h"
@@ -72,6 +73,7 @@ Application::Application(ApplicationDef def)
     try
     {
         Random::Seed(_def.Seed);
+        DataErrors::SetStopOnDataError(_def.StopOnDataError);
         _store = OpenPlayerStore(_def.DataDir);
         _assets = std::make_unique<AssetDatabase>(_def.AssetsRoot);
         _world = std::make_unique<World>();
@@ -205,7 +207,7 @@ void Application::RunFrames(int count)
 
 void Application::RunFrames(int count, float delta)
 {
-    for (int i = 0; i < count && !_quitRequested; ++i)
+    for (int i = 0; i < count && !ShouldStop(); ++i)
         RunFrame(delta);
 }
 
@@ -214,7 +216,7 @@ bool Application::RunUntil(const std::function<bool()>& condition, double timeou
     const double end = Time::RealTimeSinceStartup() + timeout;
     while (!condition())
     {
-        if (Time::RealTimeSinceStartup() >= end - 1e-9 || _quitRequested)
+        if (Time::RealTimeSinceStartup() >= end - 1e-9 || ShouldStop())
             return condition();
         RunFrame(_def.VirtualFrameDelta);
     }
@@ -226,7 +228,7 @@ int Application::Run(std::optional<std::uint64_t> maxFrames)
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     std::uint64_t frames = 0;
-    while (!_quitRequested && (!maxFrames || frames < *maxFrames))
+    while (!ShouldStop() && (!maxFrames || frames < *maxFrames))
     {
         const auto frameStart = Clock::now();
         float delta = _def.VirtualFrameDelta;
@@ -246,7 +248,22 @@ int Application::Run(std::optional<std::uint64_t> maxFrames)
 void Application::Quit(int exitCode)
 {
     _quitRequested = true;
-    _exitCode = exitCode;
+    _exitCode = DataError() ? 2 : exitCode; // a run that stopped for bad data never ends as a success
+}
+
+bool Application::ShouldStop()
+{
+    if (!_quitRequested && DataError())
+        Quit(2);
+    return _quitRequested;
+}
+
+const AssetError* Application::DataError() const noexcept
+{
+    EngineContext* const previous = EngineContext::MakeCurrent(_context.get());
+    const AssetError* error = DataErrors::First();
+    EngineContext::MakeCurrent(previous);
+    return error;
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -283,11 +300,13 @@ void Application::ProcessSceneLoad()
     try
     {
         LoadSceneNow(name);
-        _sceneLoadFinished.Fire(LoadResult{name, {}});
+        _sceneLoadFinished.Fire(LoadResult{name, {}, {}});
     } catch (const std::exception& e)
     {
-        Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
-        _sceneLoadFinished.Fire(LoadResult{name, e.what()});
+        const auto* dataError = dynamic_cast<const AssetError*>(&e);
+        if (!dataError || !DataErrors::Stop(*dataError))
+            Log::Error(std::string("Couldn't load scene '") + name + "': " + e.what());
+        _sceneLoadFinished.Fire(LoadResult{name, e.what(), std::current_exception()});
     }
 }
 
@@ -299,8 +318,8 @@ AsyncTask<> Application::LoadSceneAsync(std::string name)
     const Stream<LoadResult> finished =
         _sceneLoadFinished.AsStream().Where([name](const LoadResult& r) { return r.Name == name; });
     const LoadResult result = co_await FirstValue(finished);
-    if (!result.Error.empty())
-        throw std::runtime_error(result.Error);
+    if (result.Failure)
+        std::rethrow_exception(result.Failure); // an AssetError stays one: the awaiting code may stop on it
 }
 
 PhysicsWorld& Application::GetPhysics()

@@ -36,6 +36,7 @@
 #include "engine/reactive/EventChannel.h"
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ namespace Engine {
 
 class AnalyticsClient;
 class AssetDatabase;
+class AssetError;
 class PhysicsWorld;
 
 /// How an application is set up.
@@ -58,6 +60,9 @@ struct ApplicationDef
     std::uint64_t Seed = 0x7157A1B0ull; ///< seed of Random
     int MaxPhysicsStepsPerFrame = 8;    ///< owed steps beyond this are dropped
     AnalyticsSettings Analytics;        ///< where analytics events go (none by default)
+    /// Bad game data met while running ends the run with exit code 2 instead of being logged
+    /// (engine/core/DataErrors.h); the executable reports DataError(). Off: logged, and the run goes on.
+    bool StopOnDataError = false;
 };
 
 /// The services a platform plugs into the loop; each may be left empty (the null backends do).
@@ -105,6 +110,8 @@ public:
     void Quit(int exitCode = 0);
     bool IsQuitRequested() const noexcept { return _quitRequested; }
     int ExitCode() const noexcept { return _exitCode; }
+    /// The bad game data the run stopped for (with StopOnDataError); nullptr when there was none.
+    const AssetError* DataError() const noexcept;
 
     // --- scenes ---
     /// Replaces the active scene now; throws AssetError when the scene file is missing or malformed.
@@ -126,12 +133,15 @@ private:
     {
         std::string Name;
         std::string Error; // empty on success
+        std::exception_ptr Failure;
         bool operator==(const LoadResult&) const = default;
     };
 
     void RunPhysicsSteps();
     void RestorePreviousContext() noexcept;
     void ProcessSceneLoad();
+    /// True once the run is to end: Quit() was called, or bad game data stops it (Quit(2) then).
+    bool ShouldStop();
 
     ApplicationDef _def;
     std::unique_ptr<EngineContext> _context; // first: everything below may use it

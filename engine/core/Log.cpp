@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 
 #include "engine/core/Behaviour.h"
+#include "engine/core/DataErrors.h"
 #include "engine/core/EngineContext.h"
 #include "engine/core/Object.h"
 
@@ -128,6 +129,10 @@ void Log::Exception(const std::exception_ptr& error, std::string_view where, con
         try
         {
             std::rethrow_exception(error);
+        } catch (const AssetError& e)
+        {
+            if (!DataErrors::Stop(e))
+                Error("Unhandled exception in " + about + ": " + e.what(), context);
         } catch (const std::exception& e)
         {
             Error("Unhandled exception in " + about + ": " + e.what(), context);

@@ -23,7 +23,8 @@ struct FontFile
 
 namespace {
 
-constexpr int Padding = 1; // empty pixels around each glyph, so bilinear sampling never bleeds
+constexpr int Padding = 1;        // empty pixels around each glyph, so bilinear sampling never bleeds
+constexpr int MaxGlyphExtent = 4; // in ems: wider or taller glyph boxes come only from damaged fonts
 
 /// The characters every atlas holds.
 std::vector<char32_t> CharacterSet()
@@ -95,6 +96,18 @@ const FontAtlas* FontAtlas::Get(const std::string& fontPath, int pixelSize)
     return atlases.emplace(key, std::move(atlas)).first->second.get();
 }
 
+std::unique_ptr<FontAtlas> FontAtlas::FromBytes(std::vector<unsigned char> bytes, int pixelSize)
+{
+    const BackendRegistry::FontFaceLoader load = BackendRegistry::Installed().LoadFontFace;
+    if (!load || bytes.empty())
+        return nullptr;
+    auto face = load(std::move(bytes));
+    if (!face)
+        return nullptr;
+    auto file = std::make_shared<detail::FontFile>(detail::FontFile{std::move(face)});
+    return std::make_unique<FontAtlas>(std::move(file), AtlasSizeFor(pixelSize));
+}
+
 FontAtlas::FontAtlas(std::shared_ptr<const detail::FontFile> file, int pixelSize)
     : _file(std::move(file)), _pixelSize(pixelSize)
 {
@@ -128,6 +141,10 @@ void FontAtlas::Build()
             continue; // the font does not have it
         Box b{c, 0, 0, 0, 0};
         face.GlyphBox(index, _scale, b.X0, b.Y0, b.X1, b.Y1);
+        // A box no real glyph has (a damaged font) is drawn blank rather than packed.
+        const int most = MaxGlyphExtent * _pixelSize;
+        if (b.X1 - b.X0 > most || b.Y1 - b.Y0 > most || b.X1 < b.X0 || b.Y1 < b.Y0)
+            b = Box{c, 0, 0, 0, 0};
         area += static_cast<long>(b.X1 - b.X0 + 2 * Padding) * (b.Y1 - b.Y0 + 2 * Padding);
         boxes.push_back(b);
     }

@@ -45,6 +45,9 @@ public:
     /// The atlas of `fontPath` for text of `pixelSize`, built on first use at AtlasSizeFor(pixelSize);
     /// nullptr when the font cannot be loaded (reported once per path).
     static const FontAtlas* Get(const std::string& fontPath, int pixelSize);
+    /// An atlas of the font in `bytes` for text of `pixelSize`, not kept; nullptr when the installed backend
+    /// cannot read them (nothing is logged).
+    static std::unique_ptr<FontAtlas> FromBytes(std::vector<unsigned char> bytes, int pixelSize);
     /// The size an atlas for `pixelSize` is rasterised at: exact up to 20 pixels, then in steps of 2, 4 and
     /// 8 (so resizing a window through every size builds a bounded number of atlases), at most
     /// MaxPixelSize. Text scales the glyphs by the small difference.

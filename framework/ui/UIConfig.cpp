@@ -2,6 +2,7 @@
 
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
+#include "engine/core/DataErrors.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/core/detail/TemplatePlan.h"
@@ -49,7 +50,8 @@ void UIConfig::Validate()
         } catch (const Engine::AssetError& e)
         {
             // A template that cannot be read cannot be created either.
-            Engine::Log::Error(std::string("[UIConfig]: ") + e.what());
+            if (!Engine::DataErrors::Stop(e))
+                Engine::Log::Error(std::string("[UIConfig]: ") + e.what());
         }
         entry.Template = Engine::ObjectTemplate();
     }

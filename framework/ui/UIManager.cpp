@@ -4,6 +4,7 @@
 
 #include "engine/async/Awaitables.h"
 #include "engine/core/AssetError.h"
+#include "engine/core/DataErrors.h"
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/core/World.h"
@@ -188,7 +189,8 @@ void UIManager::CreateEntity(const UIEntityData& entry)
                                                _defaultEntitiesParent.Get());
     } catch (const Engine::AssetError& e)
     {
-        LogError(std::string("Couldn't instantiate ") + TemplateName(entry.Template) + ": " + e.what());
+        if (!Engine::DataErrors::Stop(e))
+            LogError(std::string("Couldn't instantiate ") + TemplateName(entry.Template) + ": " + e.what());
         return;
     }
     Log(TemplateName(entry.Template) + " => instantiated" + Stamp());

@@ -205,8 +205,9 @@ Engine::AsyncTask<> UIManager::HidePanel(UIPanel* panel, bool withAnimation)
 
 void UIManager::HideEach(const std::vector<Engine::Handle<UIPanel>>& panels)
 {
-    for (const Engine::Handle<UIPanel>& panel : std::views::reverse(panels))
-        AsyncTaskExtension::RunParallel(HidePanel(panel.Get(), false));
+    // Reverse iterators rather than std::views::reverse, which clang 14 cannot compile with libstdc++ 12.
+    for (auto panel = panels.rbegin(); panel != panels.rend(); ++panel)
+        AsyncTaskExtension::RunParallel(HidePanel(panel->Get(), false));
 }
 
 void UIManager::HideAllPanels()

@@ -192,6 +192,115 @@ TEST(TwirloCli, BadSceneDataNamesTheFileAndTheFieldAndExitsNonZero)
     }
 }
 
+namespace {
+
+/// A copy of the shipped assets, broken by the test.
+class CopiedAssets
+{
+public:
+    CopiedAssets()
+        : _root(std::filesystem::temp_directory_path() /
+                ("twirlo-cli-copy-" + std::to_string(::getpid()) + "-" + std::to_string(_counter++)))
+    {
+        std::filesystem::remove_all(_root);
+        std::filesystem::create_directories(_root);
+        std::filesystem::copy(TWIRLO_SOURCE_ASSETS_DIR, _root / "assets",
+                              std::filesystem::copy_options::recursive);
+    }
+    ~CopiedAssets() { std::filesystem::remove_all(_root); }
+    CopiedAssets(const CopiedAssets&) = delete;
+    CopiedAssets& operator=(const CopiedAssets&) = delete;
+
+    std::filesystem::path Assets() const { return _root / "assets"; }
+    std::filesystem::path Folder() const { return _root; }
+
+private:
+    std::filesystem::path _root;
+    static inline int _counter = 0;
+};
+
+/// The lines of `output` that are not empty.
+std::vector<std::string> Lines(const std::string& output)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+// Whatever the mode, a game that cannot start on its data says so in one line and ends with exit code 2:
+// no manager time-outs, no autoplayer or scenario failure after it. The window mode is the off-screen
+// surface a screenshot run uses: the frame it saves shows the message screen a window shows the player.
+TEST(TwirloCli, BadGameDataAtStartUpEndsEveryModeWithOneLineAndExitCode2)
+{
+    struct Breakage
+    {
+        const char* Name;
+        const char* File;     // under the assets folder
+        const char* Contents; // nullptr: the file is removed
+        const char* Expected; // in the one line
+    };
+    const Breakage breakages[] = {
+        {"a scene with a syntax error", "scenes/MainScene.json",
+         "{\"name\": ", "scenes/MainScene.json: invalid JSON"},
+        {"a scene with an unknown key", "scenes/MainScene.json", R"({"name": "MainScene", "objekts": []})",
+         "scenes/MainScene.json: /objekts: unknown key"},
+        {"a missing required config", "configs/Core.json", nullptr,
+         "config file 'configs/Core.json' not found"},
+        {"a config with a bad value", "configs/Core.json",
+         R"({"type": "Twirlo::Configs::CoreConfig", "fields": {"NoSuchField": 1}})",
+         "configs/Core.json: /fields/NoSuchField"},
+        {"a screen template that is not JSON", "templates/ui/Pause.json", "[1, 2",
+         "templates/ui/Pause.json: invalid JSON"},
+        {"a project file with a syntax error", "project.json", "{\"scenes\": [",
+         "project.json: invalid JSON"},
+    };
+    struct Mode
+    {
+        const char* Name;
+        std::string Arguments; // {DIR} is the test's folder
+    };
+    const Mode modes[] = {
+        {"headless", "--headless --frames 600"},
+        {"autoplay", "--headless --autoplay --rounds 1"},
+        {"scenario", "--headless --scenario '{DIR}/round.json'"},
+        {"window", "--screenshot '{DIR}/frame.png' --frames 30"},
+    };
+    for (const Breakage& breakage : breakages)
+    {
+        CopiedAssets assets;
+        const auto file = assets.Assets() / breakage.File;
+        if (breakage.Contents)
+            std::ofstream(file, std::ios::trunc) << breakage.Contents;
+        else
+            std::filesystem::remove(file);
+        std::ofstream(assets.Folder() / "round.json") << R"({"level": 1, "duration": 5})";
+        for (const Mode& mode : modes)
+        {
+            std::string arguments = mode.Arguments;
+            for (std::size_t at; (at = arguments.find("{DIR}")) != std::string::npos;)
+                arguments.replace(at, 5, assets.Folder().string());
+            const auto r = EngineTest::RunCommand(
+                "env", "-u DISPLAY -u WAYLAND_DISPLAY '" TWIRLO_EXECUTABLE "' --data-dir '" +
+                           (assets.Folder() / "data").string() + "' --assets '" + assets.Assets().string() +
+                           "' " + arguments);
+            const std::string about = std::string(breakage.Name) + ", " + mode.Name + ":\n" + r.Output;
+            EXPECT_EQ(r.ExitCode, 2) << about;
+            const auto lines = Lines(r.Output);
+            ASSERT_EQ(lines.size(), 1u) << "one clear error line; " << about;
+            EXPECT_EQ(lines[0].rfind("twirlo: bad game data: ", 0), 0u) << about;
+            EXPECT_NE(lines[0].find(breakage.Expected), std::string::npos) << about;
+            if (std::string(mode.Name) == "window")
+                EXPECT_TRUE(std::filesystem::exists(assets.Folder() / "frame.png"))
+                    << "the message screen is drawn up to the saved frame; " << about;
+        }
+    }
+}
+
 TEST(TwirloCli, TheAutoplayerPlaysRoundsThroughTheMenusAndProgressCarriesOverToTheNextRun)
 {
     const auto dataDir =

@@ -1,6 +1,9 @@
 #include "engine/backends/stb/StbFontFace.h"
 
+#include "engine/backends/stb/TrueTypeCheck.h"
+
 #include <stb_truetype.h>
+#include <string>
 
 namespace Engine::Backends {
 namespace {
@@ -10,14 +13,18 @@ class StbFontFace final : public FontFace
 public:
     explicit StbFontFace(std::vector<unsigned char> bytes) : _bytes(std::move(bytes)) {}
 
-    /// False when the bytes are not a font stb_truetype can read.
-    bool Init()
+    /// The problem that keeps stb_truetype from reading the bytes safely; empty when they are a font it
+    /// reads.
+    std::string Init()
     {
-        // stb_truetype trusts its input: only fonts the game ships or the system provides are read.
-        if (_bytes.size() < 12)
-            return false;
+        // stb_truetype trusts its input: the file is checked first, and padded (TrueTypeCheck.h).
+        if (std::string problem = TrueTypeCheck::Prepare(_bytes, _glyphCount); !problem.empty())
+            return problem;
+        _bytes.resize(_bytes.size() + TrueTypeCheck::PaddingBytes, 0);
         const int offset = stbtt_GetFontOffsetForIndex(_bytes.data(), 0);
-        return offset >= 0 && stbtt_InitFont(&_info, _bytes.data(), offset);
+        if (offset != 0 || !stbtt_InitFont(&_info, _bytes.data(), offset))
+            return "not a font stb_truetype reads";
+        return {};
     }
 
     float ScaleForPixelHeight(float pixels) const override
@@ -30,7 +37,11 @@ public:
     }
     int GlyphIndex(char32_t codepoint) const override
     {
-        return stbtt_FindGlyphIndex(&_info, static_cast<int>(codepoint));
+        // A character map may name glyphs the font does not have; stb_truetype would read their metrics past
+        // hmtx.
+        const int glyph = stbtt_FindGlyphIndex(&_info, static_cast<int>(codepoint));
+        // A 32-bit map (format 12) may also name negative ones once its numbers are read as an int.
+        return glyph >= 0 && glyph < _glyphCount ? glyph : 0;
     }
     void GlyphBox(int glyph, float scale, int& x0, int& y0, int& x1, int& y1) const override
     {
@@ -53,6 +64,7 @@ public:
 private:
     std::vector<unsigned char> _bytes; // stb_truetype's info points into these
     stbtt_fontinfo _info{};
+    int _glyphCount = 0;
 };
 
 } // namespace
@@ -60,7 +72,7 @@ private:
 std::unique_ptr<FontFace> LoadStbFontFace(std::vector<unsigned char> bytes)
 {
     auto face = std::make_unique<StbFontFace>(std::move(bytes));
-    if (!face->Init())
+    if (!face->Init().empty())
         return nullptr;
     return face;
 }
