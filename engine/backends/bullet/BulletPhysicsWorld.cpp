@@ -1,8 +1,10 @@
 #include "engine/backends/bullet/BulletPhysicsWorld.h"
 
-#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/app/Application.h"
+#include "engine/backends/bullet/BulletAllocationCounter.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProjectSettings.h"
 #include "engine/core/Time.h"
 
 #include <algorithm>
@@ -249,6 +251,49 @@ void SkipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+/// The layer of a broadphase proxy's collider or body; -1 (meets every layer) for anything else.
+int LayerOfProxy(const btBroadphaseProxy& proxy)
+{
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    switch (object->getUserIndex())
+    {
+    case StaticObject:
+    case TriggerObject:
+        return LayerOf(*static_cast<const PhysicsColliderState*>(object->getUserPointer())->Owner);
+    case BodyObject:
+        return LayerOf(*static_cast<const PhysicsBodyState*>(object->getUserPointer())->Owner);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+/// Bullet's own filter groups, and then the project's layer matrix: pairs of layers that never meet are
+/// never paired, so they cost neither contact manifolds nor trigger candidates.
+struct BulletLayerFilter final : btOverlapFilterCallback
+{
+    std::array<std::uint32_t, ProjectSettings::LayerCount> Meets;
+
+    BulletLayerFilter() { Meets.fill(~std::uint32_t{0}); }
+
+    bool Meet(int a, int b) const noexcept
+    {
+        if (a < 0 || b < 0 || a >= ProjectSettings::LayerCount || b >= ProjectSettings::LayerCount)
+            return true;
+        return (Meets[static_cast<std::size_t>(a)] >> b & 1u) != 0;
+    }
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+            (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+            return false;
+        return Meet(LayerOfProxy(*a), LayerOfProxy(*b));
+    }
+};
+
+namespace {
+
 /// Collects the broadphase's candidates for a box.
 struct CandidateCollector final : btBroadphaseAabbCallback
 {
@@ -321,6 +366,14 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _ghostPairs = std::make_unique<btGhostPairCallback>();
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(_ghostPairs.get());
+    _layerFilter = std::make_unique<BulletLayerFilter>();
+    if (Application::HasCurrent())
+    {
+        const ProjectSettings& settings = Application::Current().Assets().Settings();
+        for (int layer = 0; layer < ProjectSettings::LayerCount; ++layer)
+            _layerFilter->Meets[static_cast<std::size_t>(layer)] = settings.LayersMetBy(layer);
+    }
+    _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_layerFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _configuration.get());
@@ -1072,12 +1125,15 @@ void BulletPhysicsWorld::DetectTriggers()
             continue;
         auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
         const SceneObject* self = &trigger.Owner->GetSceneObject();
+        // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
+        const int layer = self->Layer();
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(*ghost.getOverlappingObject(i),
-                        [&](PhysicsColliderState& other, btCollisionObject& object) {
-                            if (&other.Owner->GetSceneObject() != self && Touches(ghost, object))
-                                _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-                        });
+            ForEachPart(
+                *ghost.getOverlappingObject(i), [&](PhysicsColliderState& other, btCollisionObject& object) {
+                    const SceneObject* owner = &other.Owner->GetSceneObject();
+                    if (owner != self && _layerFilter->Meet(layer, owner->Layer()) && Touches(ghost, object))
+                        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
+                });
     }
     const auto bySlots = [](const TriggerPair& a, const TriggerPair& b) {
         return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;

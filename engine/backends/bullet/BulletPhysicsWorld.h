@@ -8,6 +8,9 @@
 //     colliders also keeps a stand-in btCollisionObject (outside the world) at its place on the body, so
 //     queries and triggers test colliders one by one.
 //
+// Layers: pairs of layers the project says never meet (ProjectSettings "ignoredLayerPairs") are filtered
+// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test.
+//
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
@@ -28,6 +31,8 @@
 #include <vector>
 
 namespace Engine {
+struct BulletLayerFilter;
+
 namespace detail {
 
 struct PhysicsBodyState;
@@ -183,6 +188,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
     std::unique_ptr<btGhostPairCallback> _ghostPairs;
+    std::unique_ptr<BulletLayerFilter> _layerFilter; // before the broadphase, which calls it
     std::unique_ptr<btDbvtBroadphase> _broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;

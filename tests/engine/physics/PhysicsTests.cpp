@@ -562,6 +562,51 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
     EXPECT_EQ(heard, (std::vector<Heard>{{"gate", "plain", Time::PhysicsStepCount()}}));
 }
 
+TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQueriesSeeThem)
+{
+    constexpr int Links = 11;
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+
+    MakeBox("ground", {0, 0, 0}, {20, 1, 4}, Ground); // top at y = 0.5
+    auto& link = MakeBox("link", {0, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
+    auto& twin = MakeBox("twin", {0.1f, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
+    auto& pickup = Make<SphereCollider>("pickup", {0.2f, 0.5f, 0});
+    for (Collider* trigger : std::initializer_list<Collider*>{&link, &twin, &pickup})
+        trigger->IsTrigger = true;
+    std::vector<std::string> heard;
+    SubscriptionBag bag;
+    for (Collider* c : std::initializer_list<Collider*>{&link, &twin, &pickup})
+        bag.Add(c->OnTriggerEnter().Subscribe(
+            [&heard, c](Collider* other) { heard.push_back(c->Name() + " <- " + other->Name()); }));
+
+    // One ball on each side of the matrix falls onto the ground.
+    std::vector<Rigidbody*> balls;
+    for (const int layer : {0, Links})
+    {
+        SceneObject& o = TheWorld().CreateObject(layer ? "linkBall" : "ball");
+        o.SetLayer(layer);
+        o.GetTransform().SetPosition({layer ? -5.0f : 5.0f, 2, 0});
+        o.AddBehaviour<SphereCollider>().Radius = 0.25f;
+        balls.push_back(&o.AddBehaviour<Rigidbody>());
+    }
+    App->RunFrames(120);
+
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"link <- pickup", "pickup <- ground", "pickup <- link",
+                                               "pickup <- twin", "twin <- pickup"}))
+        << "links hear neither each other nor the ground";
+    EXPECT_NEAR(balls[0]->GetTransform().Position().y, 0.75f, 0.02f) << "the plain ball rests on the ground";
+    EXPECT_LT(balls[1]->GetTransform().Position().y, 0.0f) << "the link ball falls through it";
+    EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Links), QueryTriggers::Collide), link));
+    EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Ground)),
+                         *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
+}
+
 // --- bodies -----------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
