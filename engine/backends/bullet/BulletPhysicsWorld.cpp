@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -29,6 +30,11 @@ constexpr int StaticObject = 1;  // PhysicsColliderState
 constexpr int TriggerObject = 2; // PhysicsColliderState
 constexpr int BodyObject = 3;    // PhysicsBodyState
 constexpr int PartObject = 4;    // PhysicsColliderState (a stand-in, never in the world)
+constexpr int ParkedObject = 5;  // PhysicsColliderState of a disabled collider, kept for its return
+
+/// Where parked objects' bounds are moved: far from any level, so they are no one's candidates.
+const btVector3 ParkingLo(1e5f, 1e5f, 1e5f);
+const btVector3 ParkingHi(1e5f + 1, 1e5f + 1, 1e5f + 1);
 
 // Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
 constexpr float LinearSleepThreshold = 0.1f;
@@ -277,6 +283,10 @@ struct BulletLayerFilter final : btOverlapFilterCallback
 
     BulletLayerFilter() { Meets.fill(~std::uint32_t{0}); }
 
+    static bool IsParked(const btBroadphaseProxy& proxy)
+    {
+        return static_cast<const btCollisionObject*>(proxy.m_clientObject)->getUserIndex() == ParkedObject;
+    }
     bool Meet(int a, int b) const noexcept
     {
         if (a < 0 || b < 0 || a >= ProjectSettings::LayerCount || b >= ProjectSettings::LayerCount)
@@ -287,6 +297,8 @@ struct BulletLayerFilter final : btOverlapFilterCallback
     {
         if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
             (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+            return false;
+        if (IsParked(*a) || IsParked(*b))
             return false;
         return Meet(LayerOfProxy(*a), LayerOfProxy(*b));
     }
@@ -410,6 +422,9 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
             _world->removeCollisionObject(s->Object.get());
     }
     _colliders.clear();
+    for (auto& parked : _parked)
+        _world->removeCollisionObject(parked.State->Object.get());
+    _parked.clear();
     _bodies.clear();
 }
 
@@ -437,6 +452,7 @@ void BulletPhysicsWorld::Step(float dt)
         for (auto& b : _bodies)
             ApplyDamping(*b);
     }
+    ReleaseParked();
     for (std::size_t i = 0; i < _bodies.size(); ++i)
         ApplySettings(*_bodies[i]);
     SyncAll();
@@ -488,17 +504,81 @@ void BulletPhysicsWorld::Add(Collider& collider)
 {
     if (StateOf(collider))
         return;
-    auto owned = std::make_unique<PhysicsColliderState>();
+    std::unique_ptr<PhysicsColliderState> owned = Unpark(collider);
+    const bool parked = owned != nullptr;
+    if (!parked)
+    {
+        owned = std::make_unique<PhysicsColliderState>();
+        owned->Owner = &collider;
+        owned->Slot = collider.SlotIndex();
+    }
     PhysicsColliderState& s = *owned;
-    s.Owner = &collider;
-    s.Slot = collider.SlotIndex();
     s.Index = _colliders.size();
     s.Body = BodyOf(collider.GetSceneObject());
     if (s.Body)
         s.Body->Colliders.push_back(&s);
     Bind(collider, this, &s);
     _colliders.push_back(std::move(owned));
-    Build(s, true);
+    if (!parked)
+        Build(s, true);
+    else if (s.Mode == ColliderMode::Static && s.Body) // its object has gained a body: now a part of it
+    {
+        Tear(s, true);
+        Build(s, true);
+    }
+    else
+        Return(s);
+}
+
+std::unique_ptr<PhysicsColliderState> BulletPhysicsWorld::Unpark(const Collider& collider)
+{
+    for (std::size_t i = 0; i < _parked.size(); ++i)
+    {
+        if (_parked[i].Owner.Get() != &collider)
+            continue;
+        std::unique_ptr<PhysicsColliderState> s = std::move(_parked[i].State);
+        _parked[i] = std::move(_parked.back());
+        _parked.pop_back();
+        return s;
+    }
+    return nullptr;
+}
+
+void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
+{
+    PhysicsColliderState& s = *owned;
+    if (s.Mode == ColliderMode::Static)
+        WakeBodiesNear(*s.Object); // what rested on it falls
+    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
+    s.Object->setUserIndex(ParkedObject);
+    _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
+    _broadphase->setAabb(proxy, ParkingLo, ParkingHi, _dispatcher.get());
+    _parked.push_back({Handle<Collider>(s.Owner), std::move(owned)});
+}
+
+void BulletPhysicsWorld::Return(PhysicsColliderState& s)
+{
+    s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
+    // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
+    // it when its fields or scale changed while it was away.
+    s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
+    SyncCollider(s);
+}
+
+void BulletPhysicsWorld::ReleaseParked()
+{
+    // A parked collider that was destroyed never returns.
+    for (std::size_t i = 0; i < _parked.size();)
+    {
+        if (_parked[i].Owner.Get())
+        {
+            ++i;
+            continue;
+        }
+        _world->removeCollisionObject(_parked[i].State->Object.get());
+        _parked[i] = std::move(_parked.back());
+        _parked.pop_back();
+    }
 }
 
 void BulletPhysicsWorld::Remove(Collider& collider)
@@ -506,10 +586,15 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     PhysicsColliderState* s = StateOf(collider);
     if (!s)
         return;
-    Tear(*s, true);
+    // Static colliders and triggers are parked, shapes and objects kept, so a collider that comes and goes
+    // (a pooled effect, a link of the coil) costs no allocation; a body's part goes with its body's shape.
+    const bool park = s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger;
+    if (!park)
+        Tear(*s, true);
     PurgePairs(*s);
     if (s->Body)
         std::erase(s->Body->Colliders, s);
+    s->Body = nullptr;
     const std::size_t index = s->Index;
     Bind(collider, nullptr, nullptr);
     if (index + 1 != _colliders.size())
@@ -517,7 +602,10 @@ void BulletPhysicsWorld::Remove(Collider& collider)
         std::swap(_colliders[index], _colliders.back());
         _colliders[index]->Index = index;
     }
+    std::unique_ptr<PhysicsColliderState> owned = std::move(_colliders.back());
     _colliders.pop_back();
+    if (park)
+        Park(std::move(owned));
 }
 
 void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)

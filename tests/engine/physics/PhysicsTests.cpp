@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <algorithm>
@@ -560,6 +561,59 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
     plain.SetEnabled(true);
     App->RunFrames(1);
     EXPECT_EQ(heard, (std::vector<Heard>{{"gate", "plain", Time::PhysicsStepCount()}}));
+}
+
+TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndRebuildOnlyWhenChanged)
+{
+    auto& ground = MakeBox("ground", {0, 0, 0}, {4, 1, 4}, Ground); // top at y = 0.5
+    auto& gate = MakeBox("gate", {0, 3, 0}, {1, 1, 1}, FinishStep);
+    gate.IsTrigger = true;
+    auto& visitor = Make<SphereCollider>("visitor", {0, 3, 0});
+    visitor.Radius = 0.2f;
+    Rigidbody& ball = MakeBody("ball", {1, 0.8f, 0}, 0.25f);
+    int enters = 0;
+    const Subscription heard = gate.OnTriggerEnter().Subscribe([&enters](Collider*) { ++enters; });
+    App->RunFrames(60);
+    ASSERT_EQ(enters, 1);
+    ASSERT_NEAR(ball.GetTransform().Position().y, 0.75f, 0.02f);
+
+    std::array<Collider*, 4> found{};
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        const std::uint64_t before = EngineTest::AllocationCount();
+        gate.SetEnabled(false);
+        ground.SetEnabled(false);
+        const int whileAway = Engine::Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerMask::Everything());
+        App->RunFrames(1);
+        gate.SetEnabled(true);
+        ground.SetEnabled(true);
+        App->RunFrames(1);
+        const int back = Engine::Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerMask::Everything());
+        if (cycle > 0)
+            EXPECT_EQ(EngineTest::AllocationCount() - before, 0u) << "coming and going allocates nothing";
+        EXPECT_EQ(whileAway, 0) << "a disabled collider answers no query";
+        EXPECT_EQ(back, 1);
+        EXPECT_EQ(found[0], &ground);
+        EXPECT_EQ(enters, 2 + cycle) << "the returned trigger hears the overlap start again";
+    }
+
+    // Fields changed while away are built anew; a ball resting on a collider that leaves falls.
+    ground.SetEnabled(false);
+    ground.Size = {8, 1, 8};
+    ground.SetEnabled(true);
+    EXPECT_TRUE(Contains(Overlap({3.5f, 0, 0}, 0.1f), ground));
+    App->RunFrames(30);
+    ground.SetEnabled(false);
+    App->RunFrames(30);
+    EXPECT_LT(ball.GetTransform().Position().y, 0.0f);
+
+    // One destroyed while away is gone for good.
+    gate.SetEnabled(false);
+    TheWorld().Destroy(gate.GetSceneObject());
+    App->RunFrames(2);
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 2u); // visitor and ball
+    EXPECT_TRUE(Overlap({0, 3, 0}, 0.6f, LayerMask::Of(FinishStep), QueryTriggers::Collide).empty());
 }
 
 TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQueriesSeeThem)
