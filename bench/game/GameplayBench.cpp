@@ -297,7 +297,14 @@ void BM_GameFrame(benchmark::State& state)
     meter.Report(state);
     state.counters["rounds"] = benchmark::Counter(rounds.Run().roundsFinished);
 }
-BENCHMARK(BM_GameFrame)->Args({30, 60})->ArgNames({"steps", "links"});
+// The first case is the one to watch; the others are the scaling table of docs/performance.md.
+BENCHMARK(BM_GameFrame)
+    ->Args({30, 60})
+    ->Args({30, 10})
+    ->Args({30, 200})
+    ->Args({300, 60})
+    ->Args({3000, 60})
+    ->ArgNames({"steps", "links"});
 
 // One frame of the game playing the first shipped level round after round through its menus.
 void BM_GameFrameShippedLevel(benchmark::State& state)
