@@ -32,9 +32,13 @@ constexpr int BodyObject = 3;    // PhysicsBodyState
 constexpr int PartObject = 4;    // PhysicsColliderState (a stand-in, never in the world)
 constexpr int ParkedObject = 5;  // PhysicsColliderState of a disabled collider, kept for its return
 
-/// Where parked objects' bounds are moved: far from any level, so they are no one's candidates.
-const btVector3 ParkingLo(1e5f, 1e5f, 1e5f);
-const btVector3 ParkingHi(1e5f + 1, 1e5f + 1, 1e5f + 1);
+/// Where parked objects' bounds are moved: far from any level, so they are no one's candidates, each in a
+/// place of its own, so that parking many (a level unloading) never makes them each other's candidates.
+btVector3 ParkingPlace(std::size_t index)
+{
+    return {1e5f + 4.0f * static_cast<float>(index % 4096), 1e5f + 4.0f * static_cast<float>(index / 4096),
+            1e5f};
+}
 
 // Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
 constexpr float LinearSleepThreshold = 0.1f;
@@ -552,7 +556,8 @@ void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
     btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
     s.Object->setUserIndex(ParkedObject);
     _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
-    _broadphase->setAabb(proxy, ParkingLo, ParkingHi, _dispatcher.get());
+    const btVector3 place = ParkingPlace(_parked.size());
+    _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
     _parked.push_back({Handle<Collider>(s.Owner), std::move(owned)});
 }
 
