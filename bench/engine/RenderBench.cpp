@@ -2,7 +2,8 @@
 // GPU): a level of 12 steps with a 60-link coil that is laid out again every frame, a world-space label on
 // every step's front face, a stream of particles and a few overlay rectangles, at 540 × 960. Time per frame
 // includes waiting for the frame to finish. The argument is the multisampling (4: the game's default; 0:
-// none), to read what anti-aliasing costs.
+// none), to read what anti-aliasing costs. BM_RenderClear draws an empty frame (the clear, the gradient and
+// the multisample resolve) the same way: the floor the scene's cost sits on.
 #include "bench/support/AllocationCounter.h"
 #include "engine/app/Application.h"
 #include "engine/core/Log.h"
@@ -19,15 +20,13 @@
 
 namespace {
 
-void BM_RenderFrame(benchmark::State& state)
+/// An off-screen 540 × 960 window attached to `app`, with `samples` anti-aliasing; nullptr (the benchmark
+/// skipped with the reason) when no context can be had.
+std::unique_ptr<Engine::Window> OpenWindow(Engine::Application& app, int samples, benchmark::State& state)
 {
-    Engine::Log::SetConsoleOutput(false);
-    Engine::ApplicationDef def;
-    def.AssetsRoot = "no-assets";
-    Engine::Application app(def);
     Engine::WindowSettings settings;
     settings.Offscreen = true;
-    settings.Samples = static_cast<int>(state.range(0));
+    settings.Samples = samples;
     std::unique_ptr<Engine::Window> window;
     try
     {
@@ -35,9 +34,21 @@ void BM_RenderFrame(benchmark::State& state)
     } catch (const Engine::DisplayUnavailable& e)
     {
         state.SkipWithError(e.what());
-        return;
+        return nullptr;
     }
     window->Attach(app);
+    return window;
+}
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    Engine::Log::SetConsoleOutput(false);
+    Engine::ApplicationDef def;
+    def.AssetsRoot = "no-assets";
+    Engine::Application app(def);
+    const std::unique_ptr<Engine::Window> window = OpenWindow(app, static_cast<int>(state.range(0)), state);
+    if (!window)
+        return;
 
     auto scene = EngineTest::BuildStairsScene(app.GetWorld(), 12, 60);
     const Engine::Subscription layout = Engine::Ticks::EveryFrame().Subscribe([&scene] {
@@ -83,5 +94,25 @@ void BM_RenderFrame(benchmark::State& state)
     Engine::Overlays::Remove(overlay);
 }
 BENCHMARK(BM_RenderFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void BM_RenderClear(benchmark::State& state)
+{
+    Engine::Log::SetConsoleOutput(false);
+    Engine::ApplicationDef def;
+    def.AssetsRoot = "no-assets";
+    Engine::Application app(def);
+    const std::unique_ptr<Engine::Window> window = OpenWindow(app, static_cast<int>(state.range(0)), state);
+    if (!window)
+        return;
+    app.RunFrames(10);
+    window->Finish();
+    for (auto _ : state)
+    {
+        app.RunFrame(1.0f / 60.0f);
+        window->Finish();
+    }
+    state.SetLabel(window->RendererName());
+}
+BENCHMARK(BM_RenderClear)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,16 +1,26 @@
-// The coil's hot paths: laying its links out along the curve, and a whole frame of a round in play.
+// The coil's hot paths: laying its links out along the curve, and a whole frame of the game in a round:
+// MainScene with every manager, system and screen, the game's autoplayer clicking through the menus.
 #include "bench/support/AllocationCounter.h"
 #include "engine/app/Application.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/platform/PointerInput.h"
+#include "engine/platform/Screen.h"
+#include "engine/reactive/SubscriptionBag.h"
+#include "framework/core/managers/ManagersContainer.h"
+#include "framework/core/utilities/DontDestroyOnSceneLoad.h"
+#include "game/app/AutoPlayer.h"
 #include "game/app/Events.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/systems/ESTwirloLinksPosAndRot.h"
-#include "game/managers/LevelData.h"
+#include "game/managers/MWorld.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -18,6 +28,7 @@ namespace {
 
 using Twirlo::Components::CTwirlo;
 using Twirlo::Components::CTwirloLink;
+using Vantor::Core::ManagersCore::Managers;
 
 // Link layout for 10, 60 and 200 links of a coil in mid-step.
 void BM_LinkLayout(benchmark::State& state)
@@ -53,95 +64,262 @@ void BM_LinkLayout(benchmark::State& state)
 }
 BENCHMARK(BM_LinkLayout)->Arg(10)->Arg(60)->Arg(200);
 
-// A stairs level of 30 treads, each 1.6 wide and 0.5 lower than the one before, an obstacle above every
-// fifth tread (out of the coil's path) and a finish run; the game's input manager, pool and configs.
-struct StairsRound
+/// A coil like the shipped one with `active` links in play and `spares` hidden ones for pickups to add.
+nlohmann::json CoilWithLinks(const std::filesystem::path& shipped, int active, int spares)
 {
-    static constexpr float StepX = 1.6f;
-    static constexpr float StepY = -0.5f;
+    nlohmann::json coil = nlohmann::json::parse(std::ifstream(shipped));
+    nlohmann::json& links = coil["children"][3]["children"];
+    const nlohmann::json model = links[0];
+    links = nlohmann::json::array();
+    for (int i = 0; i < active + spares; ++i)
+    {
+        nlohmann::json link = model;
+        const std::string id = "link" + std::to_string(i);
+        link["name"] = id;
+        link["id"] = id;
+        link["active"] = i < active;
+        link["behaviours"][0]["fields"]["MaterialHolder"]["ref"] = id;
+        links.push_back(std::move(link));
+    }
+    return coil;
+}
 
-    StairsRound()
+/// The shipped assets in a temporary folder, the levels list naming only `level`.
+class BenchAssets
+{
+public:
+    BenchAssets()
     {
         Engine::Log::SetConsoleOutput(false);
-        root = std::filesystem::temp_directory_path() / ("twirlo-bench-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        std::filesystem::copy(TWIRLO_ASSETS_DIR, root, std::filesystem::copy_options::recursive);
-        std::ofstream(root / "scenes/Bench.json") << R"({"objects": [
-            {"name": "Surface", "id": "surface", "behaviours": [{"type": "Engine::PointerSurface"}]},
-            {"name": "Managers", "behaviours": [
-                {"type": "Twirlo::AppManagers::MConfig", "fields": {
-                    "_devConfig": {"asset": "configs/Dev.json"}, "_coreConfig": {"asset": "configs/Core.json"},
-                    "_levelsConfig": {"asset": "configs/Levels.json"}, "_curvesConfig": {"asset": "configs/Curves.json"}}},
-                {"type": "Vantor::Modules::Input::MInput", "fields": {"_inputImage": {"ref": "surface"}}}]}]})";
-        std::string children;
-        for (int i = 0; i < 30; ++i)
-        {
-            const std::string at =
-                "[" + std::to_string(i * StepX) + ", " + std::to_string(i * StepY) + ", 0]";
-            children += R"({"template": "templates/level/Step.json", "position": )" + at + "},";
-            if (i % 5 == 4)
-                children += R"({"template": "templates/level/Obstacle.json", "position": [)" +
-                            std::to_string(i * StepX) + ", " + std::to_string(i * StepY + 3) + ", 0]},";
-        }
-        for (int i = 0; i < 5; ++i)
-            children += R"({"template": "templates/level/FinishStep.json", "position": [)" +
-                        std::to_string((30 + i) * StepX) + ", " + std::to_string(30 * StepY) + ", 0]},";
-        std::ofstream(root / "templates/levels/Bench30.json")
-            << R"({"name": "Bench30", "behaviours": [{"type": "LevelData", "fields": {"Player": {"ref": "coil"}}}],
-                 "children": [)"
-            << children
-            << R"({"template": "templates/level/Coil.json", "id": "coil", "position": [-0.4, 0.2, 0]}]})";
-        Engine::ApplicationDef def;
-        def.AssetsRoot = root;
-        def.VirtualClock = true;
-        app = std::make_unique<Engine::Application>(def);
-        app->LoadSceneNow("Bench");
-        Engine::SceneObject& level =
-            app->Assets().Template("templates/levels/Bench30.json").Instantiate(app->GetWorld());
-        coil = level.GetBehaviour<Twirlo::DataContainers::LevelData>()->Player.Get();
-        app->RunFrames(3);
-        Twirlo::Events::RoundStarted.Fire();
-        for (int i = 0; i < 60 * 20; ++i) // every routine and handler size seen, the coil walking
-            Frame();
+        _root = std::filesystem::temp_directory_path() / ("twirlo-bench-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(_root);
+        std::filesystem::copy(TWIRLO_ASSETS_DIR, _root, std::filesystem::copy_options::recursive);
     }
-    ~StairsRound()
-    {
-        app.reset();
-        std::filesystem::remove_all(root);
-    }
+    ~BenchAssets() { std::filesystem::remove_all(_root); }
+    BenchAssets(const BenchAssets&) = delete;
+    BenchAssets& operator=(const BenchAssets&) = delete;
 
-    // One frame with one physics step. Past the 25th tread the coil is carried 20 treads back up: the
-    // stairs repeat, so it walks on exactly as before.
-    void Frame()
+    void Write(const std::string& path, const std::string& text) const
     {
-        app->RunFrames(1);
-        if (coil->FollowingEndPos().x < 25 * StepX)
-            return;
-        const glm::vec3 back(-20 * StepX, -20 * StepY, 0);
-        coil->SetLeadEndPos(coil->LeadEndPos() + back);
-        coil->SetFollowingEndPos(coil->FollowingEndPos() + back);
+        std::ofstream(_root / path, std::ios::binary) << text;
     }
+    void PlayOnly(const std::string& level) const
+    {
+        nlohmann::json levels = nlohmann::json::parse(std::ifstream(_root / "configs/Levels.json"));
+        levels["fields"]["Levels"] = nlohmann::json::array({level});
+        levels["fields"]["WhenAllLevelsCompletedChoose"] = "LoopAll";
+        levels["fields"]["Interval"] = nlohmann::json::array({0, 0});
+        Write("configs/Levels.json", levels.dump());
+    }
+    const std::filesystem::path& Root() const noexcept { return _root; }
 
-    std::filesystem::path root;
-    std::unique_ptr<Engine::Application> app;
-    CTwirlo* coil = nullptr;
+private:
+    std::filesystem::path _root;
 };
 
-// A whole frame of a round on the 30-tread stairs: the coil's movement with its ground and obstacle
-// queries, the link layout, the physics step and everything else the loop runs. "frame_share_60Hz" is the
-// fraction of a 60 Hz frame it takes.
-void BM_CoilPhysicsStep(benchmark::State& state)
+/// The game booted on MainScene with the autoplayer, run until a round of the listed level is in play.
+class GameRun
 {
-    StairsRound round;
-    Bench::AllocationScope allocations;
-    const auto start = std::chrono::steady_clock::now();
+public:
+    explicit GameRun(const std::filesystem::path& assets)
+    {
+        Engine::ApplicationDef def;
+        def.AssetsRoot = assets;
+        def.VirtualClock = true;
+        app = std::make_unique<Engine::Application>(def);
+        app->Hooks().PollEvents = Engine::RoutePointerInput;
+        Engine::SceneObject& player = app->GetWorld().CreateObject("AutoPlayer");
+        player.AddBehaviour<Vantor::Utilities::DontDestroyOnSceneLoad>();
+        player.AddBehaviour<Twirlo::App::AutoPlayer>();
+        Twirlo::Events::RoundStarted.Subscribe([this] { ++roundsStarted; }).AddTo(_subscriptions);
+        Twirlo::Events::RoundFinished.Subscribe([this](bool) { ++roundsFinished; }).AddTo(_subscriptions);
+        app->LoadSceneNow("MainScene");
+        if (!app->RunUntil([this] { return roundsStarted > 0; }, 30.0))
+            throw std::runtime_error("no round started within 30 s of game time");
+    }
+    ~GameRun()
+    {
+        _subscriptions.Clear();
+        app.reset();
+    }
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    bool RoundRunning() const { return roundsStarted > roundsFinished; }
+    CTwirlo& Coil() const { return *Managers::Resolve<Twirlo::AppManagers::MWorld>()->Player.Value().Get(); }
+
+    std::unique_ptr<Engine::Application> app;
+    int roundsStarted = 0;
+    int roundsFinished = 0;
+
+private:
+    Engine::SubscriptionBag _subscriptions;
+};
+
+/// Sets the counters of a whole-frame benchmark over the frames it was not paused for:
+/// "frame_share_60Hz" is the fraction of a 60 Hz frame one frame takes, "allocs_per_frame" the heap
+/// allocations it makes.
+class FrameMeter
+{
+public:
+    void Pause()
+    {
+        _spent += std::chrono::steady_clock::now() - _since;
+        _allocations += Bench::AllocationCount() - _allocationsSince;
+    }
+    void Resume()
+    {
+        _since = std::chrono::steady_clock::now();
+        _allocationsSince = Bench::AllocationCount();
+    }
+    void Report(benchmark::State& state)
+    {
+        Pause();
+        const auto frames = static_cast<double>(state.iterations() ? state.iterations() : 1);
+        state.counters["frame_share_60Hz"] = benchmark::Counter(_spent.count() / frames * 60.0);
+        state.counters["allocs_per_frame"] = benchmark::Counter(static_cast<double>(_allocations) / frames);
+    }
+
+private:
+    std::chrono::duration<double> _spent{0};
+    std::uint64_t _allocations = 0;
+    std::chrono::steady_clock::time_point _since = std::chrono::steady_clock::now();
+    std::uint64_t _allocationsSince = Bench::AllocationCount();
+};
+
+/// A generated stairs level of `steps` treads, each 1.6 wide and 0.5 lower than the one before, an obstacle
+/// above every fifth tread (out of the coil's path) and a finish run, played with a coil of `links` links as
+/// tall as the shipped one. Round after round: every three seconds of a round the coil is given consumable
+/// links and bursts.
+class StairsRounds
+{
+public:
+    static constexpr float StepX = 1.6f;
+    static constexpr float StepY = -0.5f;
+    static constexpr int CycleFrames = 180;
+
+    StairsRounds(int steps, int links)
+    {
+        nlohmann::json coil = CoilWithLinks(_assets.Root() / "templates/level/Coil.json", links, 12);
+        nlohmann::json& tuning = coil["behaviours"][0]["fields"];
+        const float scale = 6.0f / static_cast<float>(links); // the shipped coil has 6 links
+        tuning["PerLinkHeight"] = tuning["PerLinkHeight"].get<float>() * scale;
+        tuning["MaxDistanceBetweenLinks"] = tuning["MaxDistanceBetweenLinks"].get<float>() * scale;
+        _assets.Write("templates/level/BenchCoil.json", coil.dump());
+        _assets.Write("templates/levels/BenchStairs.json", LevelText(steps));
+        _assets.PlayOnly("templates/levels/BenchStairs.json");
+        _run = std::make_unique<GameRun>(_assets.Root());
+        while (_run->roundsFinished < 1) // every routine, pool and handler size of a round seen
+        {
+            SkipToRound();
+            RoundFrame();
+        }
+    }
+
+    /// Runs the menus up to the next round, unless one is running.
+    void SkipToRound()
+    {
+        if (_run->RoundRunning())
+            return;
+        if (!_run->app->RunUntil([this] { return _run->RoundRunning(); }, 60.0))
+            throw std::runtime_error("the next round did not start within 60 s of game time");
+        _frame = 0;
+    }
+
+    /// One frame of the running round, with the script's input for it.
+    void RoundFrame()
+    {
+        CTwirlo& coil = _run->Coil();
+        const int phase = _frame++ % CycleFrames;
+        if (phase == 0)
+            while (coil.ConsumableLinks.size() < 4 && !coil.InactiveLinks.empty())
+                coil.AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Green);
+        if (phase == 60 || phase == 90)
+            Push(phase == 60 ? Engine::PointerPhase::Press : Engine::PointerPhase::Release);
+        _run->app->RunFrames(1);
+    }
+
+    GameRun& Run() { return *_run; }
+
+private:
+    static std::string LevelText(int steps)
+    {
+        std::string children;
+        const auto at = [](float x, float y) {
+            return "[" + std::to_string(x) + ", " + std::to_string(y) + ", 0]";
+        };
+        for (int i = 0; i < steps; ++i)
+        {
+            children +=
+                R"({"template": "templates/level/Step.json", "position": )" + at(i * StepX, i * StepY) + "},";
+            if (i % 5 == 4)
+                children += R"({"template": "templates/level/Obstacle.json", "position": )" +
+                            at(i * StepX, i * StepY + 3) + "},";
+        }
+        for (int i = 0; i < 5; ++i)
+            children += R"({"template": "templates/level/FinishStep.json", "position": )" +
+                        at((steps + i) * StepX, steps * StepY) + "},";
+        return R"({"name": "BenchStairs", "behaviours": [{"type": "LevelData", "fields": {"Player": {"ref": "coil"}}}],
+                 "children": [)" +
+               children +
+               R"({"template": "templates/level/BenchCoil.json", "id": "coil", "position": [-0.4, 0.2, 0]}]})";
+    }
+
+    static void Push(Engine::PointerPhase phase)
+    {
+        const glm::vec2 centre(Engine::Screen::Width() / 2.0f, Engine::Screen::Height() / 2.0f);
+        Engine::PointerInput::Push({phase, centre, Engine::PointerInput::KeyboardPointerId});
+    }
+
+    BenchAssets _assets;
+    std::unique_ptr<GameRun> _run;
+    int _frame = 0;
+};
+
+// One frame of a round of `steps` treads with a coil of `links` links (30 steps and 60 links first). The
+// menus between rounds run outside the measured frames.
+void BM_GameFrame(benchmark::State& state)
+{
+    StairsRounds rounds(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    FrameMeter meter;
     for (auto _ : state)
-        round.Frame();
-    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
-    allocations.Report(state);
-    state.counters["frame_share_60Hz"] =
-        benchmark::Counter(spent.count() / static_cast<double>(state.iterations()) * 60.0);
+    {
+        if (!rounds.Run().RoundRunning())
+        {
+            state.PauseTiming();
+            meter.Pause();
+            rounds.SkipToRound();
+            meter.Resume();
+            state.ResumeTiming();
+        }
+        rounds.RoundFrame();
+    }
+    meter.Report(state);
+    state.counters["rounds"] = benchmark::Counter(rounds.Run().roundsFinished);
 }
-BENCHMARK(BM_CoilPhysicsStep);
+// The first case is the one to watch; the others are the scaling table of docs/performance.md.
+BENCHMARK(BM_GameFrame)
+    ->Args({30, 60})
+    ->Args({30, 10})
+    ->Args({30, 200})
+    ->Args({300, 60})
+    ->Args({3000, 60})
+    ->ArgNames({"steps", "links"});
+
+// One frame of the game playing the first shipped level round after round through its menus.
+void BM_GameFrameShippedLevel(benchmark::State& state)
+{
+    BenchAssets assets;
+    assets.PlayOnly("templates/levels/Level01_Stairs.json");
+    GameRun run(assets.Root());
+    if (!run.app->RunUntil([&run] { return run.roundsStarted > 1; }, 120.0)) // past the first round
+        throw std::runtime_error("the second round did not start within 120 s of game time");
+    FrameMeter meter;
+    for (auto _ : state)
+        run.app->RunFrames(1);
+    meter.Report(state);
+    state.counters["rounds"] = benchmark::Counter(run.roundsFinished);
+}
+BENCHMARK(BM_GameFrameShippedLevel);
 
 } // namespace

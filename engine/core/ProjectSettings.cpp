@@ -10,6 +10,7 @@ namespace Engine {
 
 ProjectSettings::ProjectSettings()
 {
+    _meets.fill(~std::uint32_t{0});
     _layers[0] = "Default";
     _layers[5] = "UI";
 }
@@ -61,7 +62,51 @@ ProjectSettings ProjectSettings::Load(AssetDatabase& assets)
             slot = name;
         }
     }
+
+    if (auto it = root.find("ignoredLayerPairs"); it != root.end())
+        settings.ReadIgnoredLayerPairs(*it, context);
     return settings;
+}
+
+void ProjectSettings::ReadIgnoredLayerPairs(const nlohmann::json& pairs, LoadContext& context)
+{
+    auto guard = context.Enter("ignoredLayerPairs");
+    if (!pairs.is_array())
+        detail::FailExpected(context, "an array of pairs of layer names", pairs);
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+    {
+        auto item = context.Enter(i);
+        if (!pairs[i].is_array())
+            detail::FailExpected(context, "a pair of layer names", pairs[i]);
+        if (pairs[i].size() != 2)
+            context.Fail("expected a pair of layer names, got an array of " +
+                         std::to_string(pairs[i].size()) + (pairs[i].size() == 1 ? " element" : " elements"));
+        std::array<int, 2> layers{};
+        for (std::size_t k = 0; k < 2; ++k)
+        {
+            auto side = context.Enter(k);
+            std::string name;
+            FieldCodec<std::string>::Read(pairs[i][k], name, context);
+            const auto layer = LayerByName(name);
+            if (!layer)
+                context.Fail("no layer is named '" + name + "'");
+            layers[k] = *layer;
+        }
+        _meets[static_cast<std::size_t>(layers[0])] &= ~(std::uint32_t{1} << layers[1]);
+        _meets[static_cast<std::size_t>(layers[1])] &= ~(std::uint32_t{1} << layers[0]);
+    }
+}
+
+bool ProjectSettings::LayersMeet(int a, int b) const noexcept
+{
+    return b < 0 || b >= LayerCount || (LayersMetBy(a) >> b & 1u) != 0;
+}
+
+std::uint32_t ProjectSettings::LayersMetBy(int layer) const noexcept
+{
+    if (layer < 0 || layer >= LayerCount)
+        return ~std::uint32_t{0};
+    return _meets[static_cast<std::size_t>(layer)];
 }
 
 std::optional<std::string> ProjectSettings::FirstScene() const

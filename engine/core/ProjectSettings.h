@@ -4,11 +4,18 @@
 //
 // "scenes" lists the scenes of the game, the first being the one it starts with. "layers" names physics
 // layers 0..31 (scene files may give a layer by name). Without a project file, or without "layers", the
-// layers are Default (0) and UI (5); without "scenes" the list is empty. Other top-level keys are left to
-// the modules that read them.
+// layers are Default (0) and UI (5); without "scenes" the list is empty. "ignoredLayerPairs" lists pairs of
+// named layers whose colliders never meet: no trigger event and no contact between them, and the physics
+// world spends nothing on them (queries still see every layer their mask names):
+//
+//   "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"]]
+//
+// Without it every pair of layers meets. Other top-level keys are left to the modules that read them.
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +24,7 @@
 namespace Engine {
 
 class AssetDatabase;
+class LoadContext;
 
 class ProjectSettings
 {
@@ -44,9 +52,17 @@ public:
     /// The named layers' names, in layer order (for messages and tools).
     std::vector<std::string> LayerNames() const;
 
+    /// Whether colliders on layers `a` and `b` meet (trigger events, contacts); layers out of range meet all.
+    bool LayersMeet(int a, int b) const noexcept;
+    /// The layers that colliders on `layer` meet, one bit per layer (every bit for a layer out of range).
+    std::uint32_t LayersMetBy(int layer) const noexcept;
+
 private:
+    void ReadIgnoredLayerPairs(const nlohmann::json& pairs, LoadContext& context);
+
     std::vector<std::string> _scenes;
     std::array<std::string, LayerCount> _layers;
+    std::array<std::uint32_t, LayerCount> _meets; // row a, bit b: layers a and b meet
 };
 
 } // namespace Engine

@@ -84,9 +84,11 @@ void World::DestroyImmediate(Object& object)
 
 void World::FlushDestroyed()
 {
+    // The batch and the queue swap buffers, so both keep their capacity.
+    detail::ScratchVectors<Handle<Object>>::Lent batch(_destroyBatches);
+    std::vector<Handle<Object>>& queue = batch.Items;
     while (!_destroyQueue.empty())
     {
-        std::vector<Handle<Object>> queue;
         queue.swap(_destroyQueue);
         for (const auto& h : queue)
         {
@@ -98,7 +100,10 @@ void World::FlushDestroyed()
             else
                 DestroyNow(static_cast<Behaviour&>(*target));
         }
+        queue.clear();
     }
+    if (queue.capacity() > _destroyQueue.capacity())
+        queue.swap(_destroyQueue); // the queue keeps the larger buffer
 }
 
 void World::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out)
@@ -110,15 +115,17 @@ void World::CollectSubtree(SceneObject& o, std::vector<SceneObject*>& out)
 
 void World::DestroyNow(SceneObject& root)
 {
-    std::vector<Handle<SceneObject>> roots{Handle<SceneObject>(&root)};
-    DestroyTogether(roots);
+    detail::ScratchVectors<Handle<SceneObject>>::Lent roots(_destroyRoots);
+    roots.Items.emplace_back(&root);
+    DestroyTogether(roots.Items);
 }
 
 void World::DestroyTogether(const std::vector<Handle<SceneObject>>& roots)
 {
     // Three passes over every tree: disabling, then destruction reactions, then freeing. Nothing is freed
     // while any reaction of the group still runs, so reactions may still reach each other's objects.
-    std::vector<SceneObject*> all;
+    detail::ScratchVectors<SceneObject*>::Lent lentAll(_destroyObjects);
+    std::vector<SceneObject*>& all = lentAll.Items;
     for (const auto& h : roots)
         if (SceneObject* root = h.Get(); root && !root->_freeing)
             CollectSubtree(*root, all);
@@ -146,7 +153,8 @@ void World::DestroyTogether(const std::vector<Handle<SceneObject>>& roots)
             b._removed = true;
         }
     }
-    std::vector<SceneObject*> doomed;
+    detail::ScratchVectors<SceneObject*>::Lent lentDoomed(_destroyObjects);
+    std::vector<SceneObject*>& doomed = lentDoomed.Items;
     for (const auto& h : roots)
     {
         SceneObject* root = h.Get();

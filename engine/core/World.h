@@ -14,6 +14,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/detail/ScratchVectors.h"
 
 #include <memory>
 #include <string>
@@ -145,6 +146,10 @@ private:
     TickList _ticks[3];
     std::vector<Handle<Behaviour>> _startQueue;
     std::vector<Handle<Object>> _destroyQueue;
+    // Lists of the destruction passes, kept between frames so destroying allocates nothing once warm.
+    detail::ScratchVectors<Handle<Object>> _destroyBatches;
+    detail::ScratchVectors<Handle<SceneObject>> _destroyRoots;
+    detail::ScratchVectors<SceneObject*> _destroyObjects;
     int _building = 0;
     bool _quitting = false;
     World* _previous = nullptr;

@@ -35,6 +35,12 @@ public:
         return *this;
     }
     void Clear() noexcept; ///< dispose every member; the bag stays usable
+    /// Makes room for `count` members, so a bag that is filled and cleared over and over never allocates.
+    void Reserve(std::size_t count)
+    {
+        _items.reserve(count);
+        _spare.reserve(count);
+    }
 
     /// Runs `subscribe` and keeps the subscription it returns, unless the bag was cleared meanwhile (see the
     /// top of this file). Returns whether it was kept.

@@ -56,18 +56,19 @@ void BuildBox(MeshGeometry& mesh, glm::vec3 size)
     Face(mesh, {h.x, -h.y, -h.z}, -x, y); // -Z
 }
 
-void BuildTorus(MeshGeometry& mesh, float radius, float tube)
+void BuildTorus(MeshGeometry& mesh, float radius, float tube, MeshDetail detail)
 {
-    constexpr int ring = MeshGeometry::TorusRingSegments;
-    constexpr int around = MeshGeometry::TorusTubeSegments;
+    const bool light = detail == MeshDetail::Light;
+    const int ring = light ? MeshGeometry::LightTorusRingSegments : MeshGeometry::TorusRingSegments;
+    const int around = light ? MeshGeometry::LightTorusTubeSegments : MeshGeometry::TorusTubeSegments;
     // u around the ring (about +Y), v around the tube; u × v points out of the tube.
     for (int t = 0; t <= around; ++t)
     {
-        const float v = static_cast<float>(t) / around;
+        const float v = static_cast<float>(t) / static_cast<float>(around);
         const float phi = v * Tau;
         for (int r = 0; r <= ring; ++r)
         {
-            const float u = static_cast<float>(r) / ring;
+            const float u = static_cast<float>(r) / static_cast<float>(ring);
             const float theta = -u * Tau;
             const glm::vec3 outward{std::cos(theta), 0.0f, std::sin(theta)};
             const glm::vec3 normal = outward * std::cos(phi) + glm::vec3(0, std::sin(phi), 0);
@@ -162,7 +163,7 @@ void BuildQuad(MeshGeometry& mesh, glm::vec2 size)
 
 } // namespace
 
-MeshGeometry MeshGeometry::Build(const MeshDescription& description)
+MeshGeometry MeshGeometry::Build(const MeshDescription& description, MeshDetail detail)
 {
     if (const std::string problem = description.Problem(); !problem.empty())
         throw std::invalid_argument("MeshGeometry: " + problem);
@@ -173,7 +174,7 @@ MeshGeometry MeshGeometry::Build(const MeshDescription& description)
         BuildBox(mesh, description.Size);
         break;
     case MeshShape::Torus:
-        BuildTorus(mesh, description.Radius, description.TubeRadius);
+        BuildTorus(mesh, description.Radius, description.TubeRadius, detail);
         break;
     case MeshShape::Cylinder:
         BuildCylinder(mesh, description.Radius, description.Height);

@@ -7,6 +7,8 @@
 //   shape     vertices                        triangles
 //   Box       24                              12
 //   Torus     (R + 1) (T + 1)                 2 R T       R = TorusRingSegments, T = TorusTubeSegments
+//                                                         (Light: LightTorusRingSegments,
+//                                                         LightTorusTubeSegments)
 //   Cylinder  2 (S + 1) + 2 (S + 2)           4 S         S = CylinderSegments
 //   Sphere    (L + 1) (S + 1)                 2 S (L - 1) L = SphereRings, S = SphereSegments
 //   Quad      4                               2           double-sided when drawn
@@ -20,6 +22,14 @@
 
 namespace Engine {
 
+/// How finely curved surfaces are divided. Light is for renderers whose vertex work is dear (a software
+/// renderer): a torus of a sixth of the triangles, which at game scale looks the same.
+enum class MeshDetail
+{
+    Full,
+    Light
+};
+
 struct MeshVertex
 {
     glm::vec3 Position{0.0f};
@@ -31,6 +41,8 @@ struct MeshGeometry
 {
     static constexpr int TorusRingSegments = 48;
     static constexpr int TorusTubeSegments = 16;
+    static constexpr int LightTorusRingSegments = 16;
+    static constexpr int LightTorusTubeSegments = 8;
     static constexpr int CylinderSegments = 32;
     static constexpr int SphereSegments = 32;
     static constexpr int SphereRings = 16;
@@ -40,7 +52,7 @@ struct MeshGeometry
     bool DoubleSided = false; ///< drawn from both sides (the quad)
 
     /// Builds the mesh `description` describes; throws std::invalid_argument when it has a Problem().
-    static MeshGeometry Build(const MeshDescription& description);
+    static MeshGeometry Build(const MeshDescription& description, MeshDetail detail = MeshDetail::Full);
     /// The description with the dimensions its shape does not use reset, so equal meshes compare equal.
     static MeshDescription Canonical(const MeshDescription& description);
 };

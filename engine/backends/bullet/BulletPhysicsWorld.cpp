@@ -1,13 +1,16 @@
 #include "engine/backends/bullet/BulletPhysicsWorld.h"
 
-#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/app/Application.h"
+#include "engine/backends/bullet/BulletAllocationCounter.h"
+#include "engine/core/AssetDatabase.h"
 #include "engine/core/Log.h"
+#include "engine/core/ProjectSettings.h"
 #include "engine/core/Time.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -27,6 +30,15 @@ constexpr int StaticObject = 1;  // PhysicsColliderState
 constexpr int TriggerObject = 2; // PhysicsColliderState
 constexpr int BodyObject = 3;    // PhysicsBodyState
 constexpr int PartObject = 4;    // PhysicsColliderState (a stand-in, never in the world)
+constexpr int ParkedObject = 5;  // PhysicsColliderState of a disabled collider, kept for its return
+
+/// Where parked objects' bounds are moved: far from any level, so they are no one's candidates, each in a
+/// place of its own, so that parking many (a level unloading) never makes them each other's candidates.
+btVector3 ParkingPlace(std::size_t index)
+{
+    return {1e5f + 4.0f * static_cast<float>(index % 4096), 1e5f + 4.0f * static_cast<float>(index / 4096),
+            1e5f};
+}
 
 // Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
 constexpr float LinearSleepThreshold = 0.1f;
@@ -249,6 +261,55 @@ void SkipTriggerPairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
     btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
 }
 
+/// The layer of a broadphase proxy's collider or body; -1 (meets every layer) for anything else.
+int LayerOfProxy(const btBroadphaseProxy& proxy)
+{
+    const auto* object = static_cast<const btCollisionObject*>(proxy.m_clientObject);
+    switch (object->getUserIndex())
+    {
+    case StaticObject:
+    case TriggerObject:
+        return LayerOf(*static_cast<const PhysicsColliderState*>(object->getUserPointer())->Owner);
+    case BodyObject:
+        return LayerOf(*static_cast<const PhysicsBodyState*>(object->getUserPointer())->Owner);
+    default:
+        return -1;
+    }
+}
+
+} // namespace
+
+/// Bullet's own filter groups, and then the project's layer matrix: pairs of layers that never meet are
+/// never paired, so they cost neither contact manifolds nor trigger candidates.
+struct BulletLayerFilter final : btOverlapFilterCallback
+{
+    std::array<std::uint32_t, ProjectSettings::LayerCount> Meets;
+
+    BulletLayerFilter() { Meets.fill(~std::uint32_t{0}); }
+
+    static bool IsParked(const btBroadphaseProxy& proxy)
+    {
+        return static_cast<const btCollisionObject*>(proxy.m_clientObject)->getUserIndex() == ParkedObject;
+    }
+    bool Meet(int a, int b) const noexcept
+    {
+        if (a < 0 || b < 0 || a >= ProjectSettings::LayerCount || b >= ProjectSettings::LayerCount)
+            return true;
+        return (Meets[static_cast<std::size_t>(a)] >> b & 1u) != 0;
+    }
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override
+    {
+        if ((a->m_collisionFilterGroup & b->m_collisionFilterMask) == 0 ||
+            (b->m_collisionFilterGroup & a->m_collisionFilterMask) == 0)
+            return false;
+        if (IsParked(*a) || IsParked(*b))
+            return false;
+        return Meet(LayerOfProxy(*a), LayerOfProxy(*b));
+    }
+};
+
+namespace {
+
 /// Collects the broadphase's candidates for a box.
 struct CandidateCollector final : btBroadphaseAabbCallback
 {
@@ -321,6 +382,14 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _ghostPairs = std::make_unique<btGhostPairCallback>();
     _broadphase = std::make_unique<btDbvtBroadphase>();
     _broadphase->getOverlappingPairCache()->setInternalGhostPairCallback(_ghostPairs.get());
+    _layerFilter = std::make_unique<BulletLayerFilter>();
+    if (Application::HasCurrent())
+    {
+        const ProjectSettings& settings = Application::Current().Assets().Settings();
+        for (int layer = 0; layer < ProjectSettings::LayerCount; ++layer)
+            _layerFilter->Meets[static_cast<std::size_t>(layer)] = settings.LayersMetBy(layer);
+    }
+    _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_layerFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
                                                        _configuration.get());
@@ -357,6 +426,9 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
             _world->removeCollisionObject(s->Object.get());
     }
     _colliders.clear();
+    for (auto& parked : _parked)
+        _world->removeCollisionObject(parked.State->Object.get());
+    _parked.clear();
     _bodies.clear();
 }
 
@@ -384,6 +456,7 @@ void BulletPhysicsWorld::Step(float dt)
         for (auto& b : _bodies)
             ApplyDamping(*b);
     }
+    ReleaseParked();
     for (std::size_t i = 0; i < _bodies.size(); ++i)
         ApplySettings(*_bodies[i]);
     SyncAll();
@@ -435,17 +508,82 @@ void BulletPhysicsWorld::Add(Collider& collider)
 {
     if (StateOf(collider))
         return;
-    auto owned = std::make_unique<PhysicsColliderState>();
+    std::unique_ptr<PhysicsColliderState> owned = Unpark(collider);
+    const bool parked = owned != nullptr;
+    if (!parked)
+    {
+        owned = std::make_unique<PhysicsColliderState>();
+        owned->Owner = &collider;
+        owned->Slot = collider.SlotIndex();
+    }
     PhysicsColliderState& s = *owned;
-    s.Owner = &collider;
-    s.Slot = collider.SlotIndex();
     s.Index = _colliders.size();
     s.Body = BodyOf(collider.GetSceneObject());
     if (s.Body)
         s.Body->Colliders.push_back(&s);
     Bind(collider, this, &s);
     _colliders.push_back(std::move(owned));
-    Build(s, true);
+    if (!parked)
+        Build(s, true);
+    else if (s.Mode == ColliderMode::Static && s.Body) // its object has gained a body: now a part of it
+    {
+        Tear(s, true);
+        Build(s, true);
+    }
+    else
+        Return(s);
+}
+
+std::unique_ptr<PhysicsColliderState> BulletPhysicsWorld::Unpark(const Collider& collider)
+{
+    for (std::size_t i = 0; i < _parked.size(); ++i)
+    {
+        if (_parked[i].Owner.Get() != &collider)
+            continue;
+        std::unique_ptr<PhysicsColliderState> s = std::move(_parked[i].State);
+        _parked[i] = std::move(_parked.back());
+        _parked.pop_back();
+        return s;
+    }
+    return nullptr;
+}
+
+void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
+{
+    PhysicsColliderState& s = *owned;
+    if (s.Mode == ColliderMode::Static)
+        WakeBodiesNear(*s.Object); // what rested on it falls
+    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
+    s.Object->setUserIndex(ParkedObject);
+    _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
+    const btVector3 place = ParkingPlace(_parked.size());
+    _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
+    _parked.push_back({Handle<Collider>(s.Owner), std::move(owned)});
+}
+
+void BulletPhysicsWorld::Return(PhysicsColliderState& s)
+{
+    s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
+    // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
+    // it when its fields or scale changed while it was away.
+    s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
+    SyncCollider(s);
+}
+
+void BulletPhysicsWorld::ReleaseParked()
+{
+    // A parked collider that was destroyed never returns.
+    for (std::size_t i = 0; i < _parked.size();)
+    {
+        if (_parked[i].Owner.Get())
+        {
+            ++i;
+            continue;
+        }
+        _world->removeCollisionObject(_parked[i].State->Object.get());
+        _parked[i] = std::move(_parked.back());
+        _parked.pop_back();
+    }
 }
 
 void BulletPhysicsWorld::Remove(Collider& collider)
@@ -453,10 +591,15 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     PhysicsColliderState* s = StateOf(collider);
     if (!s)
         return;
-    Tear(*s, true);
+    // Static colliders and triggers are parked, shapes and objects kept, so a collider that comes and goes
+    // (a pooled effect, a link of the coil) costs no allocation; a body's part goes with its body's shape.
+    const bool park = s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger;
+    if (!park)
+        Tear(*s, true);
     PurgePairs(*s);
     if (s->Body)
         std::erase(s->Body->Colliders, s);
+    s->Body = nullptr;
     const std::size_t index = s->Index;
     Bind(collider, nullptr, nullptr);
     if (index + 1 != _colliders.size())
@@ -464,7 +607,10 @@ void BulletPhysicsWorld::Remove(Collider& collider)
         std::swap(_colliders[index], _colliders.back());
         _colliders[index]->Index = index;
     }
+    std::unique_ptr<PhysicsColliderState> owned = std::move(_colliders.back());
     _colliders.pop_back();
+    if (park)
+        Park(std::move(owned));
 }
 
 void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
@@ -1072,12 +1218,15 @@ void BulletPhysicsWorld::DetectTriggers()
             continue;
         auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
         const SceneObject* self = &trigger.Owner->GetSceneObject();
+        // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
+        const int layer = self->Layer();
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(*ghost.getOverlappingObject(i),
-                        [&](PhysicsColliderState& other, btCollisionObject& object) {
-                            if (&other.Owner->GetSceneObject() != self && Touches(ghost, object))
-                                _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-                        });
+            ForEachPart(
+                *ghost.getOverlappingObject(i), [&](PhysicsColliderState& other, btCollisionObject& object) {
+                    const SceneObject* owner = &other.Owner->GetSceneObject();
+                    if (owner != self && _layerFilter->Meet(layer, owner->Layer()) && Touches(ghost, object))
+                        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
+                });
     }
     const auto bySlots = [](const TriggerPair& a, const TriggerPair& b) {
         return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;

@@ -8,10 +8,19 @@
 //     colliders also keeps a stand-in btCollisionObject (outside the world) at its place on the body, so
 //     queries and triggers test colliders one by one.
 //
+// Layers: pairs of layers the project says never meet (ProjectSettings "ignoredLayerPairs") are filtered
+// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test.
+//
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
 // padded, which only adds candidates.
+//
+// Disabled colliders: a static collider or trigger that leaves the world is parked rather than torn
+// down: its object stays in the Bullet world with its bounds moved far away, marked so that no pair, query or
+// trigger test sees it, and comes back as it was when its collider is enabled again (rebuilt only if its
+// fields or its object's body changed meanwhile). A parked collider that is destroyed is let go at the next
+// step.
 //
 // Transforms: each collider and body caches the world matrix its pose was taken from. Before each step and
 // each query every collider and body compares its object's matrix to the cache (and its fields to the ones
@@ -28,6 +37,8 @@
 #include <vector>
 
 namespace Engine {
+struct BulletLayerFilter;
+
 namespace detail {
 
 struct PhysicsBodyState;
@@ -146,6 +157,11 @@ private:
         detail::PhysicsColliderState* Trigger;
         detail::PhysicsColliderState* Other;
     };
+    struct ParkedCollider
+    {
+        Handle<Engine::Collider> Owner;
+        std::unique_ptr<detail::PhysicsColliderState> State;
+    };
     struct TriggerEvent
     {
         std::uint32_t ReceiverSlot;
@@ -155,6 +171,10 @@ private:
     };
 
     // colliders
+    std::unique_ptr<detail::PhysicsColliderState> Unpark(const Collider& collider);
+    void Park(std::unique_ptr<detail::PhysicsColliderState> owned);
+    void Return(detail::PhysicsColliderState& s);
+    void ReleaseParked();
     void Build(detail::PhysicsColliderState& s, bool rebuildBody);
     void Tear(detail::PhysicsColliderState& s, bool rebuildBody);
     void SyncCollider(detail::PhysicsColliderState& s);
@@ -183,6 +203,7 @@ private:
     std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
     std::unique_ptr<btCollisionDispatcher> _dispatcher;
     std::unique_ptr<btGhostPairCallback> _ghostPairs;
+    std::unique_ptr<BulletLayerFilter> _layerFilter; // before the broadphase, which calls it
     std::unique_ptr<btDbvtBroadphase> _broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
@@ -191,6 +212,7 @@ private:
 
     std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
     std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
+    std::vector<ParkedCollider> _parked; // disabled static colliders and triggers, in the world far away
     glm::vec3 _gravity{0, -9.81f, 0};
     float _dampingDt;
 

@@ -31,8 +31,8 @@ enum : std::uint64_t
 
 } // namespace
 
-GlMeshPass::GlMeshPass()
-    : _program("Lit", Shaders::LitVertex, Shaders::LitFragment),
+GlMeshPass::GlMeshPass(MeshDetail detail)
+    : _detail(detail), _program("Lit", Shaders::LitVertex, Shaders::LitFragment),
       _viewProjection(_program.Uniform("u_ViewProjection")),
       _cameraPosition(_program.Uniform("u_CameraPosition")),
       _lightDirection(_program.Uniform("u_LightDirection")), _lightColor(_program.Uniform("u_LightColor")),
@@ -60,7 +60,7 @@ std::uint32_t GlMeshPass::MeshIndex(const MeshDescription& description)
         if (_meshes[i].Key == key)
             return static_cast<std::uint32_t>(i);
 
-    const MeshGeometry geometry = MeshGeometry::Build(description);
+    const MeshGeometry geometry = MeshGeometry::Build(description, _detail);
     GpuMesh mesh;
     mesh.Key = key;
     mesh.IndexCount = static_cast<GLsizei>(geometry.Indices.size());

@@ -20,7 +20,8 @@ namespace Engine::Backends {
 class GlMeshPass
 {
 public:
-    GlMeshPass();
+    /// Curved meshes are built with `detail` (Light on a software renderer).
+    explicit GlMeshPass(MeshDetail detail = MeshDetail::Full);
     ~GlMeshPass();
     GlMeshPass(const GlMeshPass&) = delete;
     GlMeshPass& operator=(const GlMeshPass&) = delete;
@@ -59,6 +60,7 @@ private:
     void Upload();
     void DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t count);
 
+    MeshDetail _detail;
     GlProgram _program;
     GLint _viewProjection;
     GLint _cameraPosition;

@@ -12,6 +12,8 @@
 #include "engine/render/RenderPose.h"
 #include "engine/render/WorldOverlays.h"
 
+#include <algorithm>
+#include <cctype>
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -73,7 +75,10 @@ GlFrameView MakeView(const Camera& camera, const glm::mat4& pose, int width, int
 
 struct GlRenderer::Passes
 {
-    explicit Passes(int samples) : Target(samples) {}
+    Passes(int samples, bool software)
+        : Target(samples), Meshes(software ? MeshDetail::Light : MeshDetail::Full)
+    {
+    }
 
     GlFrameTarget Target;
     BackgroundPass Background;
@@ -92,6 +97,17 @@ int CurrentGlVersion()
     return epoxy_gl_version();
 }
 
+bool IsSoftwareRenderer(std::string_view renderer)
+{
+    std::string lower(renderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (const char* name : {"llvmpipe", "softpipe", "swiftshader", "software rasterizer"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
 GlRenderer::GlRenderer(int samples)
 {
     const int version = CurrentGlVersion();
@@ -100,9 +116,10 @@ GlRenderer::GlRenderer(int samples)
             "OpenGL 3.3 is needed; this system offers " +
             (version ? "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10)
                      : std::string("no OpenGL")));
-    _name = "OpenGL " + std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " +
-            reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    _passes = std::make_unique<Passes>(samples);
+    const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    _name =
+        "OpenGL " + std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " on " + renderer;
+    _passes = std::make_unique<Passes>(samples, IsSoftwareRenderer(renderer));
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     ThrowOnGlError("setting up the renderer");
 }

@@ -1,5 +1,9 @@
 // GlRenderer: draws a frame of the current application with OpenGL 3.3 (docs/rendering.md).
 //
+// On a software renderer (IsSoftwareRenderer), where vertex work and multisampling are dear, curved meshes
+// are built with MeshDetail::Light and anti-aliasing (samples > 1) is the edge filter (GlEdgeFilter)
+// instead of multisampling.
+//
 // The frame, into the renderer's own framebuffer (GlFrameTarget, 4× multisampled unless turned off):
 //   1. the background gradient of Camera::Main() (BackgroundBottom to BackgroundTop);
 //   2. the visible MeshRenderers, lit (GlMeshPass);
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Engine::Backends {
 
@@ -52,5 +57,7 @@ private:
 
 /// The OpenGL version of the current context as major × 10 + minor (33 for 3.3); 0 without a context.
 int CurrentGlVersion();
+/// Whether GL_RENDERER `renderer` names a renderer that runs on the processor (Mesa's llvmpipe, ...).
+bool IsSoftwareRenderer(std::string_view renderer);
 
 } // namespace Engine::Backends

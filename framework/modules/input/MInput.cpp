@@ -217,6 +217,7 @@ void MInput::BindSwipeInput()
 {
     _absenceOfPointerHorizontalMovementDisposable.Clear();
     _absenceOfPointerVerticalMovementDisposable.Clear();
+    _swipeGesture = 0;
     const Gesture& surface = Surface();
 
     // Direction tracking: a reversal on an axis restarts that axis from the last position. A step that
@@ -269,7 +270,7 @@ void MInput::BindSwipeInput()
         })
         .AddTo(LifetimeDisposables);
 
-    // Press: a new gesture, and the checks that restart an axis once the pointer lingers.
+    // Press: a new gesture.
     surface.OnPress
         .Subscribe([this](const Engine::PointerEventData& e) {
             _currentPointerPosition = e.Position;
@@ -279,33 +280,38 @@ void MInput::BindSwipeInput()
             _swipeStartPositionX = e.Position.x;
             _swipeStartPositionY = e.Position.y;
 
-            _absenceOfPointerHorizontalMovementDisposable.Clear();
-            Engine::Ticks::EveryFrame()
-                .AsStream()
-                .Delay(_pointerPositionTimeAgoTime)
-                .Subscribe([this] {
-                    if (std::abs(_currentPointerPosition.x - _pointerPositionTimeAgo.x) < _swipeResetDistance)
-                        ResetHorizontalSwipe();
-                })
-                .AddTo(_absenceOfPointerHorizontalMovementDisposable);
-
-            _absenceOfPointerVerticalMovementDisposable.Clear();
-            Engine::Ticks::EveryFrame()
-                .AsStream()
-                .Delay(_pointerPositionTimeAgoTime)
-                .Subscribe([this] {
-                    if (std::abs(_currentPointerPosition.y - _pointerPositionTimeAgo.y) < _swipeResetDistance)
-                        ResetVerticalSwipe();
-                })
-                .AddTo(_absenceOfPointerVerticalMovementDisposable);
+            _swipeGesture = ++_swipeGestures; // delayed checks of earlier gestures are dropped
         })
         .AddTo(LifetimeDisposables);
+
+    // The checks that restart an axis once the pointer lingers: every frame of a gesture, looked at
+    // `_pointerPositionTimeAgoTime` later if the gesture still goes on. One chain per axis for the whole
+    // binding (not one per press), so presses allocate nothing.
+    const auto lingered = [this](Engine::SubscriptionBag& bag, auto reset) {
+        Engine::Ticks::EveryFrame()
+            .AsStream()
+            .Where([this](const Engine::Unit&) { return _swipeGesture != 0; })
+            .Select([this](const Engine::Unit&) { return _swipeGesture; })
+            .Delay(_pointerPositionTimeAgoTime)
+            .Subscribe([this, reset](std::uint64_t gesture) {
+                if (gesture == _swipeGesture)
+                    reset();
+            })
+            .AddTo(bag);
+    };
+    lingered(_absenceOfPointerHorizontalMovementDisposable, [this] {
+        if (std::abs(_currentPointerPosition.x - _pointerPositionTimeAgo.x) < _swipeResetDistance)
+            ResetHorizontalSwipe();
+    });
+    lingered(_absenceOfPointerVerticalMovementDisposable, [this] {
+        if (std::abs(_currentPointerPosition.y - _pointerPositionTimeAgo.y) < _swipeResetDistance)
+            ResetVerticalSwipe();
+    });
 
     surface.OnRelease
         .Subscribe([this](const Engine::PointerEventData& e) {
             _currentPointerPosition = e.Position;
-            _absenceOfPointerHorizontalMovementDisposable.Clear();
-            _absenceOfPointerVerticalMovementDisposable.Clear();
+            _swipeGesture = 0;
         })
         .AddTo(LifetimeDisposables);
 }

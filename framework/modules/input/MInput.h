@@ -38,6 +38,7 @@
 #include "engine/ui/RectTransform.h"
 #include "framework/core/managers/Manager.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 
 namespace Vantor::Modules::Input {
@@ -160,6 +161,8 @@ private:
     // Swipes
     Engine::SubscriptionBag _absenceOfPointerHorizontalMovementDisposable;
     Engine::SubscriptionBag _absenceOfPointerVerticalMovementDisposable;
+    std::uint64_t _swipeGestures = 0; ///< presses seen by the swipe detection
+    std::uint64_t _swipeGesture = 0;  ///< the press going on (its number), 0 between presses
     glm::vec2 _currentPointerPosition{0.0f};
     glm::vec2 _pointerPositionTimeAgo{0.0f};
     float _swipeStartPositionX = 0;

@@ -1,9 +1,9 @@
 #include "game/gameplay/components/CPoolTimedReturner.h"
 
+#include "engine/core/Time.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/core/World.h"
 #include "engine/pool/ObjectPool.h"
-#include "engine/reactive/Timers.h"
 
 #include <cmath>
 #include <string>
@@ -18,7 +18,14 @@ void CPoolTimedReturner::OnEnable()
                  std::to_string(Lifetime) + "; the object stays out of its pool.");
         return;
     }
-    _lifetime.Add(Engine::Timers::Timer(Lifetime).Subscribe([this] { ReturnToPool(); }));
+    _returnAt = Engine::Time::Now() + Lifetime;
+}
+
+void CPoolTimedReturner::OnTick()
+{
+    // A deadline read each frame rather than a timer per spawn: spawning allocates nothing.
+    if (_returnAt && Engine::Time::Now() >= *_returnAt)
+        ReturnToPool();
 }
 
 void CPoolTimedReturner::ReturnToPool()

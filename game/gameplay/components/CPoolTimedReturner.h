@@ -9,9 +9,9 @@
 //   {"type": "Twirlo::Components::CPoolTimedReturner", "fields": {"Lifetime": 3, "PoolName": "MainPool"}}
 #pragma once
 
-#include "engine/reactive/SubscriptionBag.h"
 #include "framework/base/MBWithLog.h"
 
+#include <optional>
 #include <string>
 
 namespace Twirlo::Components {
@@ -24,12 +24,13 @@ public:
 
 protected:
     void OnEnable() override;
-    void OnDisable() override { _lifetime.Clear(); }
+    void OnDisable() override { _returnAt.reset(); }
+    void OnTick() override;
 
 private:
     void ReturnToPool();
 
-    Engine::SubscriptionBag _lifetime;
+    std::optional<double> _returnAt; ///< game time of the return while spawned
 };
 
 } // namespace Twirlo::Components

@@ -19,6 +19,11 @@ void CTwirlo::OnComponentCreation()
         link->MainTwirloComponent = this;
         (link->GetSceneObject().ActiveInHierarchy() ? ActiveLinks : InactiveLinks).push_back(link);
     }
+    // The step and burst bags are filled and cleared at every step: room made now keeps that free of
+    // allocation.
+    StepDisposable.Reserve(16);
+    LeadLinkMovementDisposable.Reserve(8);
+    BurstDisposable.Reserve(8);
     ApplyDevSwitches().Forget();
 }
 

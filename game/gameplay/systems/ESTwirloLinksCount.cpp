@@ -5,6 +5,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "framework/core/extensions/IEnumerableExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
+#include "framework/ecs/Entity.h"
 #include "framework/ecs/SystemDeclarations.h"
 #include "game/gameplay/components/CTwirlo.h"
 #include "game/gameplay/geometry/CoilGeometry.h"
@@ -45,6 +46,17 @@ void ESTwirloLinksCount::OnEntityRegistered(Entity* entity)
             ELogWarning(link->GetSceneObject().Name() + " has no MaterialHolder: its colour is not shown",
                         *entity);
         Colour(*link, LinkColor::Purple);
+    }
+    // Each spare gets its entity and is switched on and off once now, while the level loads: what a link
+    // builds when it is first enabled (its entity, its collider's physics record) then exists before a
+    // pickup adds it mid-round.
+    for (CTwirloLink* link : coil->InactiveLinks)
+    {
+        Engine::SceneObject& object = link->GetSceneObject();
+        if (!object.GetBehaviour<Vantor::Core::ECS::Entity>())
+            object.AddBehaviour<Vantor::Core::ECS::Entity>(); // as the link's first frame would
+        object.SetActive(true);
+        object.SetActive(false);
     }
     AddToEntityDisposable(entity, coil->AddConsumableLinkToFront.Subscribe(
                                       [this, entity](LinkColor color) { AddLinkToFront(entity, color); }));

@@ -312,6 +312,21 @@ TEST_F(AssetLoading, ErrorsNameTheFileTheJsonPathAndTheProblem)
          "project.json",
          "/layers/Sky",
          "layer 40 is out of range [0, 31]"},
+        {"ignored layer pair naming an unknown layer",
+         {{"project.json", R"({"layers": {"Default": 0}, "ignoredLayerPairs": [["Default", "Sky"]]})"},
+          {t, R"({"layer": "Default"})"}},
+         Kind::Template,
+         t,
+         "project.json",
+         "/ignoredLayerPairs/0/1",
+         "no layer is named 'Sky'"},
+        {"ignored layer pair of three",
+         {{"project.json", R"({"ignoredLayerPairs": [["Default", "UI", "UI"]]})"}, {t, R"({"layer": "UI"})"}},
+         Kind::Template,
+         t,
+         "project.json",
+         "/ignoredLayerPairs/0",
+         "expected a pair of layer names, got an array of 3 elements"},
         {"duplicate id",
          {{t, R"({"children": [{"id": "a"}, {"id": "a"}]})"}},
          Kind::Template,
@@ -919,6 +934,7 @@ TEST_F(AssetLoading, ProjectSettingsComeFromProjectJsonOrDefaults)
     EXPECT_EQ(settings.LayerName(8), "Ground");
     EXPECT_EQ(settings.LayerName(9), "");
     EXPECT_EQ(settings.LayerByName("Obstacle"), std::nullopt);
+    EXPECT_TRUE(settings.LayersMeet(8, 8)) << "without ignoredLayerPairs every pair of layers meets";
 
     AssetDatabase empty(Root / "nothing-here");
     EXPECT_EQ(empty.Settings().FirstScene(), std::nullopt);

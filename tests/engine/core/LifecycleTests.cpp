@@ -2,6 +2,7 @@
 #include "engine/core/Behaviour.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/Ticks.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <string>
@@ -153,6 +154,28 @@ TEST_F(Lifecycle, DestroyingAParentTakesItsChildrenAndStaleHandlesStayEmpty)
     auto& fresh = World().CreateObject("fresh");
     EXPECT_TRUE(childHandle == nullptr);
     EXPECT_EQ(fresh.GetHandle().Get(), &fresh);
+}
+
+TEST_F(Lifecycle, DestroyingObjectsOnceWarmAllocatesNothing)
+{
+    // Each pass destroys two new trees, as a round destroys the pickups it collects.
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        SCOPED_TRACE(pass);
+        SceneObject* trees[2];
+        for (SceneObject*& tree : trees)
+        {
+            tree = &World().CreateObject("tree");
+            World().CreateObject("child", tree).AddBehaviour<Quiet>();
+        }
+        const std::uint64_t before = EngineTest::AllocationCount();
+        World().Destroy(*trees[0]);
+        World().Destroy(*trees[1]);
+        World().FlushDestroyed();
+        if (pass > 0) // the first pass gives the queue and the passes' lists their size
+            EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
+    }
+    EXPECT_EQ(World().FindObject("child"), nullptr);
 }
 
 TEST_F(Lifecycle, DestroyingOneBehaviourLeavesItsObject)

@@ -11,6 +11,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <algorithm>
@@ -560,6 +561,104 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
     plain.SetEnabled(true);
     App->RunFrames(1);
     EXPECT_EQ(heard, (std::vector<Heard>{{"gate", "plain", Time::PhysicsStepCount()}}));
+}
+
+TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndRebuildOnlyWhenChanged)
+{
+    auto& ground = MakeBox("ground", {0, 0, 0}, {4, 1, 4}, Ground); // top at y = 0.5
+    auto& gate = MakeBox("gate", {0, 3, 0}, {1, 1, 1}, FinishStep);
+    gate.IsTrigger = true;
+    auto& visitor = Make<SphereCollider>("visitor", {0, 3, 0});
+    visitor.Radius = 0.2f;
+    Rigidbody& ball = MakeBody("ball", {1, 0.8f, 0}, 0.25f);
+    int enters = 0;
+    const Subscription heard = gate.OnTriggerEnter().Subscribe([&enters](Collider*) { ++enters; });
+    App->RunFrames(60);
+    ASSERT_EQ(enters, 1);
+    ASSERT_NEAR(ball.GetTransform().Position().y, 0.75f, 0.02f);
+
+    std::array<Collider*, 4> found{};
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        const std::uint64_t before = EngineTest::AllocationCount();
+        gate.SetEnabled(false);
+        ground.SetEnabled(false);
+        const int whileAway = Engine::Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerMask::Everything());
+        App->RunFrames(1);
+        gate.SetEnabled(true);
+        ground.SetEnabled(true);
+        App->RunFrames(1);
+        const int back = Engine::Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerMask::Everything());
+        if (cycle > 0)
+            EXPECT_EQ(EngineTest::AllocationCount() - before, 0u) << "coming and going allocates nothing";
+        EXPECT_EQ(whileAway, 0) << "a disabled collider answers no query";
+        EXPECT_EQ(back, 1);
+        EXPECT_EQ(found[0], &ground);
+        EXPECT_EQ(enters, 2 + cycle) << "the returned trigger hears the overlap start again";
+    }
+
+    // Fields changed while away are built anew; a ball resting on a collider that leaves falls.
+    ground.SetEnabled(false);
+    ground.Size = {8, 1, 8};
+    ground.SetEnabled(true);
+    EXPECT_TRUE(Contains(Overlap({3.5f, 0, 0}, 0.1f), ground));
+    App->RunFrames(30);
+    ground.SetEnabled(false);
+    App->RunFrames(30);
+    EXPECT_LT(ball.GetTransform().Position().y, 0.0f);
+
+    // One destroyed while away is gone for good.
+    gate.SetEnabled(false);
+    TheWorld().Destroy(gate.GetSceneObject());
+    App->RunFrames(2);
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 2u); // visitor and ball
+    EXPECT_TRUE(Overlap({0, 3, 0}, 0.6f, LayerMask::Of(FinishStep), QueryTriggers::Collide).empty());
+}
+
+TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQueriesSeeThem)
+{
+    constexpr int Links = 11;
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+
+    MakeBox("ground", {0, 0, 0}, {20, 1, 4}, Ground); // top at y = 0.5
+    auto& link = MakeBox("link", {0, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
+    auto& twin = MakeBox("twin", {0.1f, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
+    auto& pickup = Make<SphereCollider>("pickup", {0.2f, 0.5f, 0});
+    for (Collider* trigger : std::initializer_list<Collider*>{&link, &twin, &pickup})
+        trigger->IsTrigger = true;
+    std::vector<std::string> heard;
+    SubscriptionBag bag;
+    for (Collider* c : std::initializer_list<Collider*>{&link, &twin, &pickup})
+        bag.Add(c->OnTriggerEnter().Subscribe(
+            [&heard, c](Collider* other) { heard.push_back(c->Name() + " <- " + other->Name()); }));
+
+    // One ball on each side of the matrix falls onto the ground.
+    std::vector<Rigidbody*> balls;
+    for (const int layer : {0, Links})
+    {
+        SceneObject& o = TheWorld().CreateObject(layer ? "linkBall" : "ball");
+        o.SetLayer(layer);
+        o.GetTransform().SetPosition({layer ? -5.0f : 5.0f, 2, 0});
+        o.AddBehaviour<SphereCollider>().Radius = 0.25f;
+        balls.push_back(&o.AddBehaviour<Rigidbody>());
+    }
+    App->RunFrames(120);
+
+    std::sort(heard.begin(), heard.end());
+    EXPECT_EQ(heard, (std::vector<std::string>{"link <- pickup", "pickup <- ground", "pickup <- link",
+                                               "pickup <- twin", "twin <- pickup"}))
+        << "links hear neither each other nor the ground";
+    EXPECT_NEAR(balls[0]->GetTransform().Position().y, 0.75f, 0.02f) << "the plain ball rests on the ground";
+    EXPECT_LT(balls[1]->GetTransform().Position().y, 0.0f) << "the link ball falls through it";
+    EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Links), QueryTriggers::Collide), link));
+    EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Ground)),
+                         *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
 }
 
 // --- bodies -----------------------------------------------------------------------------------------------

@@ -108,6 +108,24 @@ TEST(MeshGeometry, EachShapeHasItsCountsFillsItsDimensionsAndFacesOutward)
     }
 }
 
+TEST(MeshGeometry, ALightTorusHasASixthOfTheTrianglesOverTheSameExtent)
+{
+    const MeshDescription torus = Describe(MeshShape::Torus);
+    const MeshGeometry full = MeshGeometry::Build(torus);
+    const MeshGeometry light = MeshGeometry::Build(torus, MeshDetail::Light);
+    constexpr int LR = MeshGeometry::LightTorusRingSegments;
+    constexpr int LT = MeshGeometry::LightTorusTubeSegments;
+    EXPECT_EQ(light.Vertices.size(), static_cast<std::size_t>((LR + 1) * (LT + 1)));
+    EXPECT_EQ(light.Indices.size() * 6, full.Indices.size());
+    float outer = 0;
+    for (const MeshVertex& v : light.Vertices)
+        outer = std::max(outer, glm::length(glm::vec2(v.Position.x, v.Position.z)));
+    EXPECT_NEAR(outer, 0.345f, 1e-5f);
+    // Shapes without curves to divide are the same at either detail.
+    const MeshGeometry box = MeshGeometry::Build(Describe(MeshShape::Box), MeshDetail::Light);
+    EXPECT_EQ(box.Vertices.size(), 24u);
+}
+
 TEST(MeshGeometry, EqualMeshesShareOneCanonicalDescriptionAndBadOnesAreRefused)
 {
     MeshDescription a = Describe(MeshShape::Torus);

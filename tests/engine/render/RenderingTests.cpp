@@ -2,6 +2,7 @@
 // and checked where the steps, the links, a sprite, particles, an overlay and the background must show;
 // screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
 // Each fails, saying why, where no OpenGL 3.3 context can be made: the machines that run them have Mesa's.
+#include "engine/backends/gl/GlRenderer.h"
 #include "engine/core/Time.h"
 #include "engine/platform/PointerInput.h"
 #include "engine/platform/Screen.h"
@@ -432,6 +433,23 @@ bool GlAvailable(std::string& why)
 }
 
 } // namespace
+
+TEST(GlRenderer, SoftwareRenderersAreToldByTheirName)
+{
+    const struct
+    {
+        const char* Renderer;
+        bool Software;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Backends::IsSoftwareRenderer(c.Renderer), c.Software) << c.Renderer;
+}
 
 TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointingToHeadless)
 {
