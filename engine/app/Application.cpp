@@ -36,10 +36,12 @@ std::vector<std::function<void()>>& FirstSceneLoadedHooks()
 
 namespace {
 
-/// analytics.db in `dataDir`; memory, with an error saying why, when that cannot be.
-std::unique_ptr<AnalyticsQueue> OpenAnalyticsQueue(const std::filesystem::path& dataDir)
+/// analytics.db in `dataDir`; memory, with an error saying why, when that cannot be. With no endpoint the
+/// events have nowhere to go, so they are not written to disk, where they would crowd out the player's data.
+std::unique_ptr<AnalyticsQueue> OpenAnalyticsQueue(const std::filesystem::path& dataDir,
+                                                   const AnalyticsSettings& settings)
 {
-    if (dataDir.empty())
+    if (dataDir.empty() || settings.Endpoint.empty())
         return std::make_unique<MemoryAnalyticsQueue>();
     const auto open = BackendRegistry::Installed().OpenAnalyticsQueue;
     if (!open)
@@ -114,7 +116,7 @@ Application::~Application()
 AnalyticsClient& Application::Analytics()
 {
     if (!_analytics)
-        _analytics = std::make_unique<AnalyticsClient>(_def.Analytics, OpenAnalyticsQueue(_def.DataDir),
+        _analytics = std::make_unique<AnalyticsClient>(_def.Analytics, OpenAnalyticsQueue(_def.DataDir, _def.Analytics),
                                                        WebRequest::MakeTransport());
     return *_analytics;
 }

@@ -308,7 +308,7 @@ TEST(AnalyticsClient, TheKeyAndTheEndpointsSecretsAreInNoLogLine)
             EXPECT_EQ(entry.Text.find(secret), std::string::npos) << entry.Text;
 }
 
-TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectory)
+TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectoryOnlyWhenItHasAnEndpoint)
 {
     TempDir dir;
     ApplicationDef def;
@@ -316,8 +316,15 @@ TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectory)
     def.DataDir = dir.Path;
     {
         Application app(def);
+        app.Analytics().ReportEvent("dropped", {{"n", 1}});
+    }
+    EXPECT_FALSE(fs::exists(dir.Path / "analytics.db")) << "with nowhere to send them, events stay off the disk";
+
+    def.Analytics = Fast("http://127.0.0.1:1/batch"); // nothing listens there
+    {
+        Application app(def);
         app.Analytics().ReportEvent("kept", {{"n", 1}});
-    } // no endpoint: stored on the way out
+    } // undelivered: stored on the way out
     auto queue = SqliteAnalyticsQueue::Open(dir.Path / "analytics.db");
     const auto kept = queue->Oldest(10);
     ASSERT_EQ(kept.size(), 1u);

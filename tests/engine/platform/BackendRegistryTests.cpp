@@ -111,6 +111,7 @@ TEST(BackendRegistry, WebRequestsAreRefusedAndAnalyticsKeptInMemoryNamingWhatToL
     const auto dir = std::filesystem::temp_directory_path() / "twirlo-backend-registry-analytics";
     ApplicationDef def;
     def.DataDir = dir;
+    def.Analytics.Endpoint = "https://127.0.0.1:1/batch"; // somewhere to send to: the queue would go on disk
     {
         Application app(def);
         const WebRequest request = WebRequest::Get("https://example.com/");
@@ -120,8 +121,7 @@ TEST(BackendRegistry, WebRequestsAreRefusedAndAnalyticsKeptInMemoryNamingWhatToL
 
         app.Analytics().ReportEvent("kept", {{"n", 1}});
         EXPECT_TRUE(logs.Contains("no analytics queue backend is installed: link engine_sqlite"));
-        EXPECT_TRUE(app.Analytics().WaitUntilDelivered(std::chrono::seconds(20)));
-        EXPECT_EQ(app.Analytics().Stats().Queued, 1u);
+        EXPECT_EQ(app.Analytics().Stats().Queued, 1u); // waiting for a transport that never comes
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "analytics.db"));
     std::filesystem::remove_all(dir);
