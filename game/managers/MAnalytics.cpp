@@ -52,18 +52,25 @@ void MAnalytics::OnRoundStarted()
 
 void MAnalytics::OnRoundFinished(bool won)
 {
+    if (!TrackLevelFinish(won ? RoundResults::Win : RoundResults::Lose))
+        return;
+    if (won)
+        AppMetricaHelper::Track::LevelCompleted(_data.Get()->Level.Value());
+    else
+        AppMetricaHelper::Track::LevelFailed(_data.Get()->Level.Value());
+}
+
+bool MAnalytics::TrackLevelFinish(RoundResults result)
+{
     MData* data = _data.Get();
     MWorld* world = _world.Get();
     if (!data || !world)
-        return;
+        return false;
     const LevelAnalyticsData& r = world->CurrentLevelAnalyticsData();
     AppMetricaHelper::Track::LevelFinish(r.LevelNumber, r.LevelName, data->GamesPlayed.Value(),
-                                         r.LevelDifficulty, r.LevelLoop, r.IsRandom,
-                                         won ? RoundResults::Win : RoundResults::Lose, ElapsedSeconds());
-    if (won)
-        AppMetricaHelper::Track::LevelCompleted(data->Level.Value());
-    else
-        AppMetricaHelper::Track::LevelFailed(data->Level.Value());
+                                         r.LevelDifficulty, r.LevelLoop, r.IsRandom, result,
+                                         ElapsedSeconds());
+    return true;
 }
 
 int MAnalytics::ElapsedSeconds() const
@@ -73,14 +80,7 @@ int MAnalytics::ElapsedSeconds() const
 
 void MAnalytics::TrackLeaveToMenu()
 {
-    MData* data = _data.Get();
-    MWorld* world = _world.Get();
-    if (!data || !world)
-        return;
-    const LevelAnalyticsData& r = world->CurrentLevelAnalyticsData();
-    AppMetricaHelper::Track::LevelFinish(r.LevelNumber, r.LevelName, data->GamesPlayed.Value(),
-                                         r.LevelDifficulty, r.LevelLoop, r.IsRandom, RoundResults::Leave,
-                                         ElapsedSeconds());
+    TrackLevelFinish(RoundResults::Leave);
 }
 
 void MAnalytics::TrackAdTryShow(const std::string& type, const std::string& placement, bool readyState)

@@ -15,6 +15,7 @@
 
 #include "engine/core/Handle.h"
 #include "framework/core/managers/Manager.h"
+#include "game/managers/RoundResults.h"
 
 #include <string>
 
@@ -51,6 +52,8 @@ private:
 
     void OnRoundStarted();
     void OnRoundFinished(bool won);
+    /// Reports the round's level_finish with `result`; false when the managers it reads are gone.
+    bool TrackLevelFinish(Analytics::RoundResults result);
     /// Whole seconds of game time since the round started, truncated toward zero.
     int ElapsedSeconds() const;
 
