@@ -2,6 +2,8 @@
 // executable plays autoplayed rounds, and the save file is read with SQLite between runs.
 #include "tests/support/CommandRunner.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -178,7 +180,18 @@ TEST(StoreDurability, AGameKilledAtThirtyRandomMomentsKeepsAnIntactFileAndItsPro
     const fs::path data = fs::temp_directory_path() / ("twirlo-kill-" + std::to_string(::getpid()));
     fs::remove_all(data);
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<int> moment(10, 1000); // ms after the start: start-up, rounds, rewards
+    // The kills span start-up and the first two rounds on this machine and in this build, however fast
+    // they are: a run of two whole rounds, in a folder of its own, sets the range.
+    const fs::path calibration = data.string() + "-calibration";
+    const auto before = std::chrono::steady_clock::now();
+    const auto twoRounds = EngineTest::RunCommand(
+        TWIRLO_EXECUTABLE, "--headless --autoplay --rounds 2 --data-dir '" + calibration.string() + "'");
+    const auto elapsed = std::chrono::steady_clock::now() - before;
+    fs::remove_all(calibration);
+    ASSERT_EQ(twoRounds.ExitCode, 0) << twoRounds.Output;
+    const int span = std::max(
+        200, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+    std::uniform_int_distribution<int> moment(10, span); // ms after the start: start-up, rounds, rewards
     Progress last;
     for (int kill = 0; kill < 30; ++kill)
     {

@@ -94,6 +94,10 @@ struct CurlTransport::Active
         }
         const bool secure = def.URL.rfind("https://", 0) == 0;
         curl_easy_setopt(Easy, CURLOPT_URL, def.URL.c_str());
+        // A transfer cancelled or shut down while its name is still being resolved leaves the resolver
+        // thread to finish on its own: otherwise removing the transfer waits out the system's DNS time-out
+        // (5 s and more), which stalled the worker and every game's exit.
+        curl_easy_setopt(Easy, CURLOPT_QUICK_EXIT, 1L);
         curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "http,https");
         // A redirect never leaves TLS once a request has it.
         curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
