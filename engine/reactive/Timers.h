@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -45,6 +46,16 @@ Stream<std::int64_t> Timer(double due, TimeKind kind = TimeKind::Scaled);
 Stream<std::int64_t> Timer(double due, double period, TimeKind kind = TimeKind::Scaled);
 /// Fires 0, 1, 2, ... every `period` seconds, the first one `period` seconds after subscribing.
 Stream<std::int64_t> Interval(double period, TimeKind kind = TimeKind::Scaled);
+
+/// Runs `handler` in every frame's timer pass, for a schedule its owner keeps itself: subscribing allocates
+/// nothing once the pass has room, when the handler fits in a std::function (two pointers).
+template <class F>
+Subscription EveryTimerPass(F&& handler)
+{
+    auto& pass = detail::TimerPass();
+    const std::uint64_t id = pass.Add(detail::AdaptHandler<Unit>(std::forward<F>(handler)));
+    return Subscription(detail::RefPtr<detail::SubscriptionSource>(&pass), id);
+}
 
 } // namespace Timers
 

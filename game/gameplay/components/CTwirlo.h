@@ -13,6 +13,7 @@
 #include "game/gameplay/components/CTwirloLink.h"
 #include "game/gameplay/components/LinkColor.h"
 
+#include <cstdint>
 #include <glm/glm.hpp>
 #include <limits>
 #include <vector>
@@ -58,6 +59,17 @@ public:
     Engine::SubscriptionBag LeadLinkMovementDisposable;
     Engine::SubscriptionBag BurstDisposable;
     Engine::SubscriptionBag StepDisposable; ///< clearing it stops the coil
+    /// The burst in flight: its heading and its link-spending schedule, kept here so that a burst
+    /// allocates nothing.
+    struct BurstFlight
+    {
+        glm::vec3 Direction{0, 1, 0};
+        float LinksAtStart = 0;
+        double NextSpendDue = 0;
+        std::int64_t SpendTick = 0;
+        std::uint64_t BurstClears = 0; ///< BurstDisposable's and StepDisposable's clear counts at its start:
+        std::uint64_t StepClears = 0;  ///< either one cleared since ends it
+    } Burst;
 
     // --- channels ---
     Engine::EventChannel<> ActivateDamagePulsation;

@@ -345,17 +345,14 @@ void ESTwirloMovement::StartBurst(CTwirlo& coil, float angle)
     (void)angle; // the window decides whether to burst; the coil's tangent decides where to
     coil.BurstDisposable.Clear();
     coil.LeadLinkMovementDisposable.Clear();
-    const glm::vec3 burstDir = UpAxisOf(coil.LeadLink());
+    coil.Burst.Direction = UpAxisOf(coil.LeadLink());
     CTwirlo* c = &coil;
     KeepForStep(
         coil,
-        [&] {
-            return Engine::Ticks::EveryPhysicsStep().Subscribe(
-                [this, c, burstDir] { PerformBurstMovement(*c, burstDir); });
-        },
+        [&] { return Engine::Ticks::EveryPhysicsStep().Subscribe([this, c] { PerformBurstMovement(*c); }); },
         &coil.BurstDisposable);
     coil.BurstStarted.Fire();
-    // Both of these deliver inside Subscribe (the press's current value; the spending timer's first tick,
+    // Both of these deliver inside Subscribe (the press's current value; the spending schedule's first tick,
     // which may spend the last link and end the burst): KeepForStep drops whichever ended the burst there.
     KeepForStep(
         coil,
@@ -366,17 +363,44 @@ void ESTwirloMovement::StartBurst(CTwirlo& coil, float angle)
             });
         },
         &coil.BurstDisposable);
-    const float links = static_cast<float>(coil.ConsumableLinks.size());
+    coil.Burst.LinksAtStart = static_cast<float>(coil.ConsumableLinks.size());
     KeepForStep(
-        coil,
-        [&] {
-            return Engine::Timers::Timer(0, 0.1).Subscribe([this, c, links](std::int64_t tick) {
-                // Links due by this tick: one fewer per 1 / LinksPerBurstSecond seconds, at most one per
-                // tick.
-                SpendBurstLinks(*c, links - c->LinksPerBurstSecond * 0.1f * static_cast<float>(tick + 1));
-            });
-        },
-        &coil.BurstDisposable);
+        coil, [&] { return SpendBurstLinksOverTime(coil); }, &coil.BurstDisposable);
+}
+
+Engine::Subscription ESTwirloMovement::SpendBurstLinksOverTime(CTwirlo& coil)
+{
+    // A timer due at once and then every 0.1 s, in the timer pass like any timer, its schedule on the coil.
+    CTwirlo::BurstFlight& burst = coil.Burst;
+    burst.NextSpendDue = Engine::Time::Of(Engine::TimeKind::Scaled);
+    burst.SpendTick = 0;
+    burst.BurstClears = coil.BurstDisposable.ClearCount();
+    burst.StepClears = coil.StepDisposable.ClearCount();
+    SpendDueBurstLinks(coil);
+    if (BurstSpendingEnded(coil))
+        return {};
+    CTwirlo* c = &coil;
+    return Engine::Timers::EveryTimerPass([this, c] { SpendDueBurstLinks(*c); });
+}
+
+bool ESTwirloMovement::BurstSpendingEnded(const CTwirlo& coil)
+{
+    return coil.BurstDisposable.ClearCount() != coil.Burst.BurstClears ||
+           coil.StepDisposable.ClearCount() != coil.Burst.StepClears;
+}
+
+void ESTwirloMovement::SpendDueBurstLinks(CTwirlo& coil)
+{
+    const double now = Engine::Time::Of(Engine::TimeKind::Scaled);
+    CTwirlo::BurstFlight& burst = coil.Burst;
+    while (!BurstSpendingEnded(coil) && burst.NextSpendDue <= now)
+    {
+        const std::int64_t tick = burst.SpendTick++;
+        burst.NextSpendDue += 0.1;
+        // Links due by this tick: one fewer per 1 / LinksPerBurstSecond seconds, at most one per tick.
+        SpendBurstLinks(coil,
+                        burst.LinksAtStart - coil.LinksPerBurstSecond * 0.1f * static_cast<float>(tick + 1));
+    }
 }
 
 void ESTwirloMovement::SpendBurstLinks(CTwirlo& coil, float linksLeft)
@@ -387,8 +411,9 @@ void ESTwirloMovement::SpendBurstLinks(CTwirlo& coil, float linksLeft)
         OnBurstEnd(coil);
 }
 
-void ESTwirloMovement::PerformBurstMovement(CTwirlo& coil, const glm::vec3& burstDir)
+void ESTwirloMovement::PerformBurstMovement(CTwirlo& coil)
 {
+    const glm::vec3 burstDir = coil.Burst.Direction;
     coil.SetLeadEndPos(coil.LeadEndPos() + Normalise(burstDir) * coil.BurstVelocity * Delta());
     coil.LeadEndCPDir = -burstDir;
     if (IsCollidingWithGround(coil.LeadEndPos()))

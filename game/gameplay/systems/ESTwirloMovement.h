@@ -84,7 +84,10 @@ private:
     void BindBurstInput(CTwirlo& coil);
     bool TryStartBurst(CTwirlo& coil); // the trigger's test; true when it started a burst
     void StartBurst(CTwirlo& coil, float angle);
-    void PerformBurstMovement(CTwirlo& coil, const glm::vec3& burstDir);
+    void PerformBurstMovement(CTwirlo& coil);
+    Engine::Subscription SpendBurstLinksOverTime(CTwirlo& coil);
+    static bool BurstSpendingEnded(const CTwirlo& coil);
+    void SpendDueBurstLinks(CTwirlo& coil);
     void SpendBurstLinks(CTwirlo& coil, float linksLeft); // linksLeft: what the burst should have left
     void OnBurstEnd(CTwirlo& coil);
     Engine::FrameRoutine AfterBurstChain(CTwirlo& coil);

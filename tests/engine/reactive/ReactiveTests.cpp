@@ -223,3 +223,16 @@ TEST_F(TimersTest, KeepDropsASubscriptionWhoseFirstDeliveryClearedTheBag)
         EXPECT_EQ(ticks, clearsOnFirstTick ? 1 : 3);
     }
 }
+
+TEST_F(TimersTest, ATimerPassHandlerRunsOncePerFrameAfterTheFrameTicksUntilDisposed)
+{
+    std::vector<char> order; // 'f': a per-frame tick, 'p': the timer pass
+    auto frame = Ticks::EveryFrame().Subscribe([&] { order.push_back('f'); });
+    auto pass = Timers::EveryTimerPass([&] { order.push_back('p'); });
+    EXPECT_TRUE(order.empty()) << "nothing runs inside Subscribe";
+    Frames(2);
+    EXPECT_EQ(order, (std::vector<char>{'f', 'p', 'f', 'p'}));
+    pass.Dispose();
+    Frames(1);
+    EXPECT_EQ(order, (std::vector<char>{'f', 'p', 'f', 'p', 'f'}));
+}
