@@ -100,8 +100,9 @@ void AudioSource::PlayOneShot(const AudioClip& clip, float volumeScale)
 std::size_t AudioSource::ActiveOneShots() const
 {
     const AudioDevice& device = Audio::Device();
-    return static_cast<std::size_t>(std::ranges::count_if(
-        _oneShots, [&device](const OneShot& shot) { return device.IsActive(shot.Voice); }));
+    return static_cast<std::size_t>(
+        std::count_if(_oneShots.begin(), _oneShots.end(),
+                      [&device](const OneShot& shot) { return device.IsActive(shot.Voice); }));
 }
 
 void AudioSource::OnCreate()

@@ -1,10 +1,10 @@
 #include "engine/core/AnimationCurve.h"
 
 #include "engine/core/FieldCodec.h"
+#include "engine/core/NumberText.h"
 #include "engine/core/TypeRegistration.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -14,9 +14,7 @@ namespace {
 
 std::string Number(float f)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
-    return std::string(buffer, result.ptr);
+    return ShortestText(f);
 }
 
 void CheckFinite(const Keyframe& k)

@@ -20,8 +20,8 @@ std::string ClassOf(const UIEntity* entity)
 
 bool UIManager::IsShown(const UIPanel* panel) const
 {
-    return std::ranges::any_of(
-        _showedPanels, [panel](const Engine::Handle<UIPanel>& shown) { return shown.Get() == panel; });
+    return std::any_of(_showedPanels.begin(), _showedPanels.end(),
+                       [panel](const Engine::Handle<UIPanel>& shown) { return shown.Get() == panel; });
 }
 
 std::vector<Engine::Handle<UIPanel>> UIManager::ShownWindowDependentPanels() const
@@ -55,7 +55,8 @@ Engine::AsyncTask<> UIManager::OpenWindow(UIWindow* window, bool withPreviousWin
     const std::vector<UIPanelClass> accompanying = window->AccompanyingPanels();
     std::vector<Engine::Handle<UIPanel>> unwanted;
     for (const Engine::Handle<UIPanel>& panel : ShownWindowDependentPanels())
-        if (std::ranges::find(accompanying, UIPanelClass(typeid(*panel))) == accompanying.end())
+        if (std::find(accompanying.begin(), accompanying.end(), UIPanelClass(typeid(*panel))) ==
+            accompanying.end())
             unwanted.push_back(panel);
     HideEach(unwanted);
 

@@ -5,11 +5,11 @@
 // and drawn in runs that share a texture.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/backends/gl/GlFrameView.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/backends/gl/GlTextureCache.h"
 
-#include <epoxy/gl.h>
 #include <vector>
 
 namespace Engine {

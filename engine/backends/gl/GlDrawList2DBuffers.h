@@ -3,10 +3,10 @@
 // buffers streamed each frame without reallocating once they are large enough.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/render/DrawList2D.h"
 
 #include <cstddef>
-#include <epoxy/gl.h>
 
 namespace Engine::Backends {
 

@@ -3,7 +3,7 @@
 // The plain one keeps the finished frame: the window copies it to the screen, screenshots read it.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/backends/gl/GlApi.h"
 
 namespace Engine::Backends {
 

@@ -7,12 +7,12 @@
 // depth. Nothing is allocated once the instance buffers have grown to the scene's size.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/backends/gl/GlFrameView.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/render/MeshGeometry.h"
 
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <vector>
 
 namespace Engine::Backends {

@@ -5,12 +5,11 @@
 // distance, about one pixel of smooth edge); radius 0 is a plain rectangle.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/backends/gl/GlDrawList2DBuffers.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/backends/gl/GlTextureCache.h"
 #include "engine/render/DrawList2D.h"
-
-#include <epoxy/gl.h>
 
 namespace Engine::Backends {
 

@@ -23,8 +23,23 @@ std::string InfoLog(GLuint object, bool isProgram)
     return std::string(text.data());
 }
 
+#ifdef __EMSCRIPTEN__
+// The shaders keep within what GLSL ES 3.00 has; WebGL 2 takes their text under its own version line.
+std::string WithEsVersionLine(const char* source)
+{
+    const std::string text(source);
+    const std::size_t firstLineEnd = text.find('\n');
+    return "#version 300 es" +
+           (firstLineEnd == std::string::npos ? std::string() : text.substr(firstLineEnd));
+}
+#endif
+
 GLuint Compile(const std::string& name, GLenum stage, const char* source)
 {
+#ifdef __EMSCRIPTEN__
+    const std::string esSource = WithEsVersionLine(source);
+    source = esSource.c_str();
+#endif
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);

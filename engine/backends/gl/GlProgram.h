@@ -1,7 +1,8 @@
 // GlProgram: a linked vertex + fragment shader pair and the uniform locations a pass asks for.
 #pragma once
 
-#include <epoxy/gl.h>
+#include "engine/backends/gl/GlApi.h"
+
 #include <string>
 
 namespace Engine::Backends {

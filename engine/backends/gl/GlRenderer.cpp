@@ -1,5 +1,6 @@
 #include "engine/backends/gl/GlRenderer.h"
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/backends/gl/GlBillboardPass.h"
 #include "engine/backends/gl/GlFrameTarget.h"
 #include "engine/backends/gl/GlMeshPass.h"
@@ -14,7 +15,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace Engine::Backends {
@@ -92,10 +92,36 @@ struct GlRenderer::Passes
     WorldDrawList WorldList;
 };
 
+#ifdef __EMSCRIPTEN__
+// A browser's WebGL 2 context is OpenGL ES 3.0.
+constexpr const char* NeededGl = "OpenGL ES 3.0";
+
+int CurrentGlVersion()
+{
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    return major * 10 + minor;
+}
+
+bool OffersNeededGl(int version)
+{
+    return version >= 30;
+}
+#else
+constexpr const char* NeededGl = "OpenGL 3.3";
+
 int CurrentGlVersion()
 {
     return epoxy_gl_version();
 }
+
+bool OffersNeededGl(int version)
+{
+    return epoxy_is_desktop_gl() && version >= 33;
+}
+#endif
 
 bool IsSoftwareRenderer(std::string_view renderer)
 {
@@ -111,9 +137,9 @@ bool IsSoftwareRenderer(std::string_view renderer)
 GlRenderer::GlRenderer(int samples)
 {
     const int version = CurrentGlVersion();
-    if (!epoxy_is_desktop_gl() || version < 33)
+    if (!OffersNeededGl(version))
         throw DisplayUnavailable(
-            "OpenGL 3.3 is needed; this system offers " +
+            std::string(NeededGl) + " is needed; this system offers " +
             (version ? "OpenGL " + std::to_string(version / 10) + "." + std::to_string(version % 10)
                      : std::string("no OpenGL")));
     const std::string renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));

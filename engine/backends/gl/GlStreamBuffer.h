@@ -3,9 +3,10 @@
 // reallocates nothing on the GPU either.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
+
 #include <algorithm>
 #include <cstddef>
-#include <epoxy/gl.h>
 #include <vector>
 
 namespace Engine::Backends {

@@ -2,10 +2,10 @@
 // Revision changes. Entries not drawn for a while are freed (their textures may be gone).
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/render/Texture2D.h"
 
 #include <cstdint>
-#include <epoxy/gl.h>
 #include <vector>
 
 namespace Engine::Backends {

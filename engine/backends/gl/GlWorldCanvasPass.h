@@ -8,13 +8,12 @@
 // from the mesh shaders.
 #pragma once
 
+#include "engine/backends/gl/GlApi.h"
 #include "engine/backends/gl/GlDrawList2DBuffers.h"
 #include "engine/backends/gl/GlFrameView.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/backends/gl/GlTextureCache.h"
 #include "engine/render/WorldDrawList.h"
-
-#include <epoxy/gl.h>
 
 namespace Engine::Backends {
 

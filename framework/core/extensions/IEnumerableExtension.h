@@ -26,7 +26,7 @@ struct IEnumerableExtension
     template <std::ranges::forward_range R>
     static std::ranges::range_value_t<R> GetRandomElement(const R& source)
     {
-        const auto n = static_cast<int>(std::ranges::distance(source));
+        const int n = Count(source);
         if (n == 0)
         {
             Engine::Log::Error("Couldn't get random element. Source IEnumerable is empty.");
@@ -63,13 +63,24 @@ struct IEnumerableExtension
     }
 
 private:
+    // The iterator forms of the algorithms: the libc++ of the web build has few of the range ones.
+    template <std::ranges::forward_range R>
+    static int Count(const R& source)
+    {
+        if constexpr (std::ranges::sized_range<const R>)
+            return static_cast<int>(std::ranges::size(source));
+        else
+            return static_cast<int>(std::distance(std::ranges::begin(source), std::ranges::end(source)));
+    }
+
     template <class S, class E>
     static bool Contains(const S& source, const E& element)
     {
         if constexpr (requires { source.contains(element); })
             return source.contains(element); // sets and maps: a look-up, not a walk
         else
-            return std::ranges::find(source, element) != std::ranges::end(source);
+            return std::find(std::ranges::begin(source), std::ranges::end(source), element) !=
+                   std::ranges::end(source);
     }
 };
 

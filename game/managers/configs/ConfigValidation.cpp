@@ -1,11 +1,11 @@
 #include "game/managers/configs/ConfigValidation.h"
 
+#include "engine/core/NumberText.h"
 #include "game/managers/configs/ColorSchemesConfig.h"
 #include "game/managers/configs/DynamicDifficultyConfig.h"
 #include "game/managers/configs/LevelsConfig.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -23,9 +23,7 @@ std::string Text(int i)
 
 std::string Text(float f)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, f);
-    return std::string(buffer, result.ptr);
+    return Engine::ShortestText(f);
 }
 
 template <class T>
