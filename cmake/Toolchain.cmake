@@ -16,6 +16,9 @@ if(TWIRLO_SANITIZE)
   # Code that behaves differently under the sanitizers (coroutine frames come from the heap) and the
   # tests of it see TWIRLO_SANITIZE.
   add_compile_definitions(TWIRLO_SANITIZE=1)
+  # Line tables are all a sanitizer's report needs; full debug information in every test program (each
+  # links the whole game) made the tree 17 GB, more than a CI machine's disk may spare.
+  add_compile_options(-g1)
 endif()
 
 # A fuzzing tree (scripts/fuzz): every library gets libFuzzer's coverage instrumentation; the targets under
