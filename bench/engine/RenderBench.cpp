@@ -40,6 +40,17 @@ std::unique_ptr<Engine::Window> OpenWindow(Engine::Application& app, int samples
     return window;
 }
 
+/// The timed loop of both benchmarks: one 60 Hz frame drawn and finished per iteration.
+void TimeFrames(benchmark::State& state, Engine::Application& app, Engine::Window& window)
+{
+    for (auto _ : state)
+    {
+        app.RunFrame(1.0f / 60.0f);
+        window.Finish();
+    }
+    state.SetLabel(window.RendererName());
+}
+
 void BM_RenderFrame(benchmark::State& state)
 {
     Engine::Log::SetConsoleOutput(false);
@@ -84,13 +95,8 @@ void BM_RenderFrame(benchmark::State& state)
     app.RunFrames(150); // the particle stream fills up; buffers and caches reach their working size
     window->Finish();
     Bench::AllocationScope allocations;
-    for (auto _ : state)
-    {
-        app.RunFrame(1.0f / 60.0f);
-        window->Finish();
-    }
+    TimeFrames(state, app, *window);
     allocations.Report(state);
-    state.SetLabel(window->RendererName());
     Engine::Overlays::Remove(overlay);
 }
 BENCHMARK(BM_RenderFrame)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
@@ -106,12 +112,7 @@ void BM_RenderClear(benchmark::State& state)
         return;
     app.RunFrames(10);
     window->Finish();
-    for (auto _ : state)
-    {
-        app.RunFrame(1.0f / 60.0f);
-        window->Finish();
-    }
-    state.SetLabel(window->RendererName());
+    TimeFrames(state, app, *window);
 }
 BENCHMARK(BM_RenderClear)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond);
 
