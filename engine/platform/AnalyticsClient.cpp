@@ -266,11 +266,12 @@ bool AnalyticsClient::Upload(std::unique_lock<std::mutex>& lock)
     while (!request.Wait(StopCheckInterval))
     {
         lock.lock();
-        const bool stopping = _stopping;
+        // Stopping, or switched off by the player: the request is cancelled as it goes out of scope.
+        const bool abandon = _stopping || !_enabled;
         lock.unlock();
-        if (stopping)
+        if (abandon)
         {
-            lock.lock(); // the batch stays queued; the next run sends it again
+            lock.lock(); // the batch stays queued: the next run sends it again, a switch-off forgets it
             return false;
         }
     }
