@@ -159,7 +159,7 @@ bool AnalyticsClient::WaitUntilDelivered(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(_mutex);
     return _progress.wait_for(lock, timeout, [this] {
-        const bool stored = _inbox.empty() && !_clearRequested;
+        const bool stored = _inbox.empty() && !_clearRequested && !_storing;
         return stored && (_stats.Queued == 0 || _settings.Endpoint.empty() || !_enabled);
     });
 }
@@ -215,6 +215,7 @@ void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
     std::vector<std::string> events;
     events.swap(_inbox);
     const bool clear = std::exchange(_clearRequested, false);
+    _storing = true;
     lock.unlock();
     std::size_t dropped = 0;
     std::string failure;
@@ -233,6 +234,7 @@ void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
     const std::size_t size = _queue->Size();
     const std::uint64_t droppedEver = _queue->Dropped();
     lock.lock();
+    _storing = false;
     if (!failure.empty())
         Notice(true, "the event queue failed (" + failure + "); events are kept in memory from now on");
     if (dropped > 0 && !_dropReported) // once a run: a full queue without a collector drops at every event

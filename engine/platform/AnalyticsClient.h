@@ -133,6 +133,7 @@ private:
     AnalyticsStats _stats;
     bool _enabled = true;
     bool _clearRequested = false;
+    bool _storing = false; ///< the worker is writing a taken inbox to the queue (the mutex is not held)
     bool _sendRequested = false;
     bool _stopping = false;
     bool _failing = false;
