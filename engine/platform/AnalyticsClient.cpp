@@ -3,10 +3,13 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 namespace Engine {
 namespace {
@@ -16,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t MaxReplyBytes = 64 * 1024;
 constexpr auto StopCheckInterval = std::chrono::milliseconds(50);
 constexpr auto Idle = std::chrono::hours(1);
+constexpr std::size_t EventTextCapacity = 512; // the game's events take about 300 bytes
+constexpr std::size_t MaxSpareTexts = 32;      // more rarely wait at once; texts beyond are freed when stored
 
 Clock::duration Seconds(double seconds)
 {
@@ -63,6 +68,10 @@ AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<Ana
     _stats.Queued = _queue->Size(); // left from earlier runs
     _stats.Dropped = _queue->Dropped();
     _nextBatchAt = Clock::now();
+    // The inbox and the worker's list trade places at every store: both keep room for the usual load.
+    _inbox.reserve(MaxSpareTexts);
+    _taken.reserve(MaxSpareTexts);
+    _spares.reserve(MaxSpareTexts);
     if (!_settings.Endpoint.empty())
         Notice(false, "uploading to " + Printable(_settings.Endpoint));
     _worker = std::thread([this] { Run(); });
@@ -78,25 +87,129 @@ AnalyticsClient::~AnalyticsClient()
     _worker.join();
 }
 
-std::string AnalyticsClient::NextId()
+void AnalyticsClient::NextId(char (&text)[33])
 {
-    char text[33];
-    std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(_ids()),
-                  static_cast<unsigned long long>(_ids()));
-    return text;
+    const auto high = static_cast<unsigned long long>(_ids());
+    const auto low = static_cast<unsigned long long>(_ids());
+    std::snprintf(text, sizeof text, "%016llx%016llx", high, low);
 }
 
-std::string AnalyticsClient::EventJson(const std::string& id, std::string_view name, std::int64_t timeMs,
-                                       const std::vector<AnalyticsParameter>& parameters)
+namespace {
+
+/// The length of the well-formed UTF-8 sequence at the start of `text`, or 0 when it is not one.
+std::size_t Utf8SequenceLength(std::string_view text)
 {
-    nlohmann::ordered_json event;
-    event["id"] = id;
-    event["name"] = name;
-    event["time"] = timeMs;
-    auto& params = event["params"] = nlohmann::ordered_json::array();
-    for (const auto& [key, value] : parameters)
-        std::visit([&, &k = key](const auto& v) { params.push_back({k, v}); }, value.Get());
-    return event.dump();
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+/// Appends `text` as a JSON string, escaped as the JSON library writes it (control characters as
+/// \b \f \n \r \t or \u00xx, everything else as it is).
+void AppendJsonString(std::string& out, std::string_view text)
+{
+    out += '"';
+    for (std::size_t i = 0; i < text.size();)
+    {
+        std::size_t length = Utf8SequenceLength(text.substr(i));
+        if (length == 0)
+        {
+            // Not UTF-8: the JSON library's writer reports it, with the error it always gave.
+            (void)nlohmann::json(std::string(text)).dump();
+            length = 1; // (it never accepts what is checked here, but should it, the byte goes as it is)
+        }
+        // The library's escapes: the two-character ones where JSON has them, \u00xx for other controls.
+        constexpr std::string_view ShortEscaped = "\"\\\b\f\n\r\t";
+        constexpr std::string_view ShortLetters = "\"\\bfnrt";
+        const char c = text[i];
+        if (const auto k = ShortEscaped.find(c); k != std::string_view::npos)
+        {
+            out += '\\';
+            out += ShortLetters[k];
+        }
+        else if (static_cast<unsigned char>(c) < 0x20)
+        {
+            char escaped[7];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            out += escaped;
+        }
+        else
+            out.append(text.substr(i, length));
+        i += length;
+    }
+    out += '"';
+}
+
+void AppendInteger(std::string& out, std::int64_t value)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
+
+} // namespace
+
+void AnalyticsClient::WriteEventJson(std::string& out, std::string_view id, std::string_view name,
+                                     std::int64_t timeMs, std::span<const AnalyticsParameter> parameters)
+{
+    out.clear();
+    out += "{\"id\":";
+    AppendJsonString(out, id);
+    out += ",\"name\":";
+    AppendJsonString(out, name);
+    out += ",\"time\":";
+    AppendInteger(out, timeMs);
+    out += ",\"params\":[";
+    for (std::size_t i = 0; i < parameters.size(); ++i)
+    {
+        out += i ? ",[" : "[";
+        AppendJsonString(out, parameters[i].Key);
+        out += ',';
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, bool>)
+                    out += v ? "true" : "false";
+                else if constexpr (std::is_same_v<T, std::string>)
+                    AppendJsonString(out, v);
+                else
+                    AppendInteger(out, v);
+            },
+            parameters[i].Value.Get());
+        out += ']';
+    }
+    out += "]}";
+}
+
+std::string AnalyticsClient::EventJson(std::string_view id, std::string_view name, std::int64_t timeMs,
+                                       std::span<const AnalyticsParameter> parameters)
+{
+    std::string text;
+    WriteEventJson(text, id, name, timeMs, parameters);
+    return text;
 }
 
 std::string AnalyticsClient::Printable(const std::string& url)
@@ -110,12 +223,22 @@ std::string AnalyticsClient::Printable(const std::string& url)
     return shown;
 }
 
-void AnalyticsClient::ReportEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters)
+void AnalyticsClient::ReportEvent(std::string_view name, std::span<const AnalyticsParameter> parameters)
 {
     std::lock_guard lock(_mutex);
     if (!_enabled)
         return;
-    _inbox.push_back(EventJson(NextId(), name, WallClockMs(), parameters));
+    char id[33];
+    NextId(id);
+    std::string text;
+    if (!_spares.empty())
+    {
+        text = std::move(_spares.back());
+        _spares.pop_back();
+    }
+    text.reserve(EventTextCapacity); // once per text: then every usual event fits the storage it has
+    WriteEventJson(text, id, name, WallClockMs(), parameters);
+    _inbox.push_back(std::move(text));
     ++_stats.Reported;
     ++_stats.Queued;
     _wake.notify_one();
@@ -212,7 +335,7 @@ void AnalyticsClient::Run()
 
 void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
 {
-    std::vector<std::string> events;
+    std::vector<std::string>& events = _taken;
     events.swap(_inbox);
     const bool clear = std::exchange(_clearRequested, false);
     _storing = true;
@@ -235,6 +358,10 @@ void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
     const std::uint64_t droppedEver = _queue->Dropped();
     lock.lock();
     _storing = false;
+    for (std::string& text : events) // their storage serves the next reports
+        if (_spares.size() < MaxSpareTexts)
+            _spares.push_back(std::move(text));
+    events.clear();
     if (!failure.empty())
         Notice(true, "the event queue failed (" + failure + "); events are kept in memory from now on");
     if (dropped > 0 && !_dropReported) // once a run: a full queue without a collector drops at every event

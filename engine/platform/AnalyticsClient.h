@@ -36,7 +36,9 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -54,6 +56,14 @@ public:
     AnalyticsValue(const char* value) : _value(std::string(value)) {} // not a bool
 
     const std::variant<std::int64_t, std::string, bool>& Get() const noexcept { return _value; }
+    /// Makes this a text value, written into the storage of the text it holds if it holds one.
+    void SetText(std::string_view text)
+    {
+        if (auto* held = std::get_if<std::string>(&_value))
+            held->assign(text);
+        else
+            _value = std::string(text);
+    }
     bool operator==(const AnalyticsValue&) const = default;
 
 private:
@@ -87,8 +97,14 @@ public:
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
 
-    /// Queues an event; nothing happens while disabled.
-    void ReportEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters);
+    /// Queues an event; nothing happens while disabled. Once as many events have been reported as are
+    /// waiting at a time, and none longer, reporting allocates nothing on the calling thread: event texts
+    /// are written into storage the worker hands back.
+    void ReportEvent(std::string_view name, std::span<const AnalyticsParameter> parameters);
+    void ReportEvent(std::string_view name, const std::vector<AnalyticsParameter>& parameters)
+    {
+        ReportEvent(name, std::span<const AnalyticsParameter>(parameters));
+    }
     /// Asks the worker to upload what is queued now (still after any back-off under way).
     void SendBufferedEvents();
     /// Off: nothing is queued or sent, and the queue is emptied.
@@ -103,8 +119,12 @@ public:
     void PublishNotices();
 
     /// The event's JSON text as it is queued and sent (docs/analytics.md).
-    static std::string EventJson(const std::string& id, std::string_view name, std::int64_t timeMs,
-                                 const std::vector<AnalyticsParameter>& parameters);
+    static std::string EventJson(std::string_view id, std::string_view name, std::int64_t timeMs,
+                                 std::span<const AnalyticsParameter> parameters);
+    /// Writes that text into `out` (replacing what it held), in its storage where it is large enough. A text
+    /// that is not valid UTF-8 throws nlohmann::json::type_error, as the JSON library's writer does.
+    static void WriteEventJson(std::string& out, std::string_view id, std::string_view name,
+                               std::int64_t timeMs, std::span<const AnalyticsParameter> parameters);
     /// `url` without user name, password or query: what a log line may show.
     static std::string Printable(const std::string& url);
 
@@ -114,7 +134,8 @@ private:
     bool Upload(std::unique_lock<std::mutex>& lock);
     void Fail(const std::string& why);
     void Notice(bool warning, std::string text); // under _mutex
-    std::string NextId();
+    /// 128 random bits as 32 lower-case hex digits, in `text` (33 bytes with the terminator).
+    void NextId(char (&text)[33]);
 
     const AnalyticsSettings _settings;
     std::unique_ptr<AnalyticsQueue> _queue; // worker only
@@ -123,7 +144,9 @@ private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     std::condition_variable _progress;
-    std::vector<std::string> _inbox; // reported, not yet in the queue
+    std::vector<std::string> _inbox;  // reported, not yet in the queue
+    std::vector<std::string> _taken;  // worker: the inbox being written to the queue
+    std::vector<std::string> _spares; // stored texts handed back, their storage reused by ReportEvent
     struct PendingNotice
     {
         bool Warning = false;

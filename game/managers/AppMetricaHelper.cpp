@@ -1,66 +1,124 @@
 #include "game/managers/AppMetricaHelper.h"
 
 #include "engine/app/Application.h"
+#include "engine/core/EngineContext.h"
 #include "engine/core/Log.h"
 #include "engine/core/TypeRegistration.h"
 #include "game/managers/MAnalytics.h"
 
+#include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
+#include <type_traits>
 
 namespace Twirlo::Analytics {
+
+using Track = AppMetricaHelper::Track;
+
 namespace {
 
-std::string Echo(const Engine::AnalyticsValue& value)
+/// What reporting reuses from event to event: the parameter slots (each keeps its key's and text's
+/// storage) and the echo's line.
+struct ReportStorage
 {
-    return std::visit(
-        [](const auto& v) -> std::string {
+    Track::Parameters Slots;
+    std::string Line;
+};
+
+ReportStorage& Storage()
+{
+    return Engine::ContextState<ReportStorage>();
+}
+
+/// An event's parameters, written slot by slot into the reused slots; an event of the same shape as an
+/// earlier one allocates nothing.
+class ParameterList
+{
+public:
+    ParameterList() : _slots(Storage().Slots) {}
+
+    void AddInt(std::string_view key, std::int64_t value) { Next(key).Value = Engine::AnalyticsValue(value); }
+    void AddBool(std::string_view key, bool value) { Next(key).Value = Engine::AnalyticsValue(value); }
+    void AddText(std::string_view key, std::string_view text) { Next(key).Value.SetText(text); }
+    std::span<const Engine::AnalyticsParameter> Items() const { return {_slots.data(), _count}; }
+
+private:
+    Engine::AnalyticsParameter& Next(std::string_view key)
+    {
+        if (_count == _slots.size())
+            _slots.push_back({std::string(key), std::int64_t{0}});
+        else
+            _slots[_count].Key.assign(key);
+        return _slots[_count++];
+    }
+
+    Track::Parameters& _slots;
+    std::size_t _count = 0;
+};
+
+void AddLevelParameters(ParameterList& list, int levelNumber, const std::string& levelName,
+                        int gamesPlayedCount, int difficulty, int levelLoop, bool wasRandom)
+{
+    list.AddInt("level_number", levelNumber);
+    list.AddText("level_name", levelName);
+    list.AddInt("level_count", gamesPlayedCount);
+    list.AddInt("level_diff", difficulty);
+    list.AddInt("level_loop", levelLoop);
+    list.AddBool("level_random", wasRandom);
+}
+
+/// Appends `value` as the echo shows it: integers in decimal, booleans True or False, texts as they are.
+void AppendEcho(std::string& line, const Engine::AnalyticsValue& value)
+{
+    std::visit(
+        [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             if constexpr (std::is_same_v<T, bool>)
-                return v ? "True" : "False";
+                line += v ? "True" : "False";
             else if constexpr (std::is_same_v<T, std::string>)
-                return v;
+                line += v;
             else
-                return std::to_string(v);
+            {
+                char digits[24];
+                line.append(digits, std::to_chars(std::begin(digits), std::end(digits), v).ptr);
+            }
         },
         value.Get());
 }
 
 } // namespace
 
-using Track = AppMetricaHelper::Track;
-
-Track::Parameters Track::LevelParameters(int levelNumber, const std::string& levelName, int gamesPlayedCount,
-                                         int difficulty, int levelLoop, bool wasRandom)
-{
-    return {{"level_number", levelNumber}, {"level_name", levelName}, {"level_count", gamesPlayedCount},
-            {"level_diff", difficulty},    {"level_loop", levelLoop}, {"level_random", wasRandom}};
-}
-
 void Track::LevelStart(int levelNumber, const std::string& levelName, int gamesPlayedCount, int difficulty,
                        int levelLoop, bool wasRandom)
 {
-    ReportEvent("level_start",
-                LevelParameters(levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom));
+    ParameterList list;
+    AddLevelParameters(list, levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom);
+    ReportEvent("level_start", list.Items());
 }
 
 void Track::LevelFinish(int levelNumber, const std::string& levelName, int gamesPlayedCount, int difficulty,
                         int levelLoop, bool wasRandom, RoundResults result, int time)
 {
-    Parameters parameters =
-        LevelParameters(levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom);
-    parameters.push_back({"result", ParseResult(result)});
-    parameters.push_back({"time", time});
-    ReportEvent("level_finish", parameters);
+    ParameterList list;
+    AddLevelParameters(list, levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom);
+    list.AddText("result", ParseResult(result));
+    list.AddInt("time", time);
+    ReportEvent("level_finish", list.Items());
 }
 
 void Track::LevelCompleted(int level)
 {
-    ReportEvent("level_completed", {{"level", level}});
+    ParameterList list;
+    list.AddInt("level", level);
+    ReportEvent("level_completed", list.Items());
 }
 
 void Track::LevelFailed(int level)
 {
-    ReportEvent("level_failed", {{"level", level}});
+    ParameterList list;
+    list.AddInt("level", level);
+    ReportEvent("level_failed", list.Items());
 }
 
 void Track::AdAvailable(const std::string& ad_type, const std::string& placement, const std::string& result,
@@ -83,12 +141,13 @@ void Track::AdWatch(const std::string& ad_type, const std::string& placement, co
                     int connection, int levelNumber, const std::string& levelName, int gamesPlayedCount,
                     int difficulty, int levelLoop, bool wasRandom)
 {
-    Parameters parameters{
-        {"ad_type", ad_type}, {"placement", placement}, {"result", result}, {"connection", connection}};
-    for (auto& p :
-         LevelParameters(levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom))
-        parameters.push_back(std::move(p));
-    ReportEvent("video_ads_watch", parameters);
+    ParameterList list;
+    list.AddText("ad_type", ad_type);
+    list.AddText("placement", placement);
+    list.AddText("result", result);
+    list.AddInt("connection", connection);
+    AddLevelParameters(list, levelNumber, levelName, gamesPlayedCount, difficulty, levelLoop, wasRandom);
+    ReportEvent("video_ads_watch", list.Items());
 }
 
 std::string Track::ParseResult(RoundResults result)
@@ -106,16 +165,22 @@ std::string Track::ParseResult(RoundResults result)
                             std::to_string(static_cast<int>(result)) + " has no text");
 }
 
-void Track::ReportEvent(const std::string& eventName, const Parameters& paramsDict)
+void Track::ReportEvent(std::string_view eventName, std::span<const Engine::AnalyticsParameter> paramsDict)
 {
     Engine::AnalyticsClient& client = Engine::Application::Current().Analytics();
     client.ReportEvent(eventName, paramsDict);
     client.SendBufferedEvents();
     if (!LogToConsole())
         return;
-    Engine::Log::Info("[AppMetrica]: " + eventName);
+    std::string& line = Storage().Line;
+    line.assign("[AppMetrica]: ").append(eventName);
+    Engine::Log::Info(line);
     for (const auto& [key, value] : paramsDict)
-        Engine::Log::Info("\t " + key + " = " + Echo(value));
+    {
+        line.assign("\t ").append(key).append(" = ");
+        AppendEcho(line, value);
+        Engine::Log::Info(line);
+    }
 }
 
 bool Track::LogToConsole()

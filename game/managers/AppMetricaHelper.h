@@ -5,14 +5,18 @@
 // MAnalytics::LogEnabled each event is echoed to the log: "[AppMetrica]: <name>", then one line per
 // parameter in order, "\t <key> = <value>" (integers in decimal, booleans True or False, texts as they are).
 //
-// AppMetricaHelper itself is a scene behaviour without fields; the reporting lives in the static Track.
+// AppMetricaHelper itself is a scene behaviour without fields; the reporting lives in the static Track. The
+// events of a round are built in lists and texts the application keeps (its engine context) and reuses, so
+// reporting them allocates nothing once each has been reported.
 #pragma once
 
 #include "engine/core/Behaviour.h"
 #include "engine/platform/AnalyticsClient.h"
 #include "game/managers/RoundResults.h"
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Twirlo::Analytics {
@@ -44,13 +48,14 @@ public:
         /// "win", "lose" or "leaveToMenu"; any other value throws std::out_of_range naming "result".
         static std::string ParseResult(RoundResults result);
         /// Reports `paramsDict` under `eventName`, asks for it to be sent now, and echoes it if asked to.
-        static void ReportEvent(const std::string& eventName, const Parameters& paramsDict);
+        static void ReportEvent(std::string_view eventName,
+                                std::span<const Engine::AnalyticsParameter> paramsDict);
+        static void ReportEvent(std::string_view eventName, const Parameters& paramsDict)
+        {
+            ReportEvent(eventName, std::span<const Engine::AnalyticsParameter>(paramsDict));
+        }
         /// MAnalytics::LogEnabled.
         static bool LogToConsole();
-
-    private:
-        static Parameters LevelParameters(int levelNumber, const std::string& levelName, int gamesPlayedCount,
-                                          int difficulty, int levelLoop, bool wasRandom);
     };
 };
 

@@ -11,10 +11,12 @@
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
+thread_local std::uint64_t t_allocations = 0;
 
 void* Allocate(std::size_t size) noexcept
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     return std::malloc(size ? size : 1);
 }
 } // namespace
@@ -22,6 +24,11 @@ void* Allocate(std::size_t size) noexcept
 std::uint64_t EngineTest::AllocationCount() noexcept
 {
     return g_allocations.load(std::memory_order_relaxed);
+}
+
+std::uint64_t EngineTest::AllocationCountOnThisThread() noexcept
+{
+    return t_allocations;
 }
 
 // Every form is replaced, the nothrow ones included, since the library frees their memory with the plain

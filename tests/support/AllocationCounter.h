@@ -12,5 +12,8 @@ namespace EngineTest {
 
 /// Allocations made through operator new (any form) since the program started.
 std::uint64_t AllocationCount() noexcept;
+/// Those of them made on the calling thread: the main loop's own, without what worker threads (an
+/// upload, a web request) allocate meanwhile at times of their own.
+std::uint64_t AllocationCountOnThisThread() noexcept;
 
 } // namespace EngineTest

@@ -4,6 +4,7 @@
 #include "engine/app/Application.h"
 #include "engine/backends/sqlite/SqliteAnalyticsQueue.h"
 #include "engine/platform/AnalyticsClient.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -318,7 +320,8 @@ TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectoryOnlyWhenItHas
         Application app(def);
         app.Analytics().ReportEvent("dropped", {{"n", 1}});
     }
-    EXPECT_FALSE(fs::exists(dir.Path / "analytics.db")) << "with nowhere to send them, events stay off the disk";
+    EXPECT_FALSE(fs::exists(dir.Path / "analytics.db"))
+        << "with nowhere to send them, events stay off the disk";
 
     def.Analytics = Fast("http://127.0.0.1:1/batch"); // nothing listens there
     {
@@ -329,6 +332,127 @@ TEST(AnalyticsClient, TheApplicationKeepsItsQueueInTheDataDirectoryOnlyWhenItHas
     const auto kept = queue->Oldest(10);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(json::parse(kept[0].Json)["name"], "kept");
+}
+
+/// The event's text as the JSON library writes it: the reference the client's own writer must match.
+std::string LibraryEventText(std::string_view id, std::string_view name, std::int64_t timeMs,
+                             const std::vector<AnalyticsParameter>& parameters)
+{
+    nlohmann::ordered_json event;
+    event["id"] = id;
+    event["name"] = name;
+    event["time"] = timeMs;
+    auto& params = event["params"] = nlohmann::ordered_json::array();
+    for (const auto& [key, value] : parameters)
+        std::visit([&, &k = key](const auto& v) { params.push_back({k, v}); }, value.Get());
+    return event.dump();
+}
+
+TEST(AnalyticsEventText, IsWhatTheJsonLibraryWritesForEveryKindOfTextAndNumber)
+{
+    struct Case
+    {
+        const char* What;
+        std::string Name;
+        std::vector<AnalyticsParameter> Parameters;
+    };
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t highest = std::numeric_limits<std::int64_t>::max();
+    const std::vector<Case> cases = {
+        {"no parameters", "level_failed", {}},
+        {"a round's finish",
+         "level_finish",
+         {{"level_number", 13},
+          {"level_name", "Level15_TimedBundles"},
+          {"level_count", 2},
+          {"level_diff", 0},
+          {"level_loop", 0},
+          {"level_random", false},
+          {"result", "win"},
+          {"time", 11}}},
+        {"extreme and negative integers",
+         "n",
+         {{"low", lowest}, {"high", highest}, {"minus", -1}, {"zero", 0}}},
+        {"booleans", "b", {{"yes", true}, {"no", false}}},
+        {"quotes, backslashes and short escapes", "q\"\\", {{"k\"", "a\\b\"c\b\f\n\r\t"}}},
+        {"other control characters and delete",
+         std::string("c\x01", 2),
+         {{std::string("\x1f\x00", 2), std::string("\x7f\x0b\x00!", 4)}}},
+        {"multi-byte UTF-8 kept as it is",
+         "\xc3\xa9t\xc3\xa9",
+         {{"\xe2\x82\xac", "\xf0\x9f\x98\x80 \xef\xbf\xbf"}}},
+        {"empty texts", "", {{"", ""}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.What);
+        const std::string id = "0123456789abcdef0123456789abcdef";
+        EXPECT_EQ(AnalyticsClient::EventJson(id, c.Name, 1766687000123, c.Parameters),
+                  LibraryEventText(id, c.Name, 1766687000123, c.Parameters));
+    }
+}
+
+TEST(AnalyticsEventText, ATextThatIsNotUtf8FailsAsTheJsonLibraryFails)
+{
+    const std::vector<std::string> broken = {
+        "\xff",             // never a byte of UTF-8
+        "ab\xc3",           // cut short at the end
+        "\xc0\xaf",         // an over-long form
+        "\xed\xa0\x80",     // a surrogate
+        "\xf4\x90\x80\x80", // beyond U+10FFFF
+        "a\xe2\x82z",       // a sequence broken in the middle
+    };
+    for (const std::string& text : broken)
+    {
+        SCOPED_TRACE(testing::PrintToString(text));
+        std::string expected;
+        try
+        {
+            (void)LibraryEventText("id", "e", 0, {{"k", text}});
+        } catch (const nlohmann::json::type_error& e)
+        {
+            expected = e.what();
+        }
+        ASSERT_FALSE(expected.empty());
+        EXPECT_THROW(
+            {
+                try
+                {
+                    (void)AnalyticsClient::EventJson("id", "e", 0,
+                                                     std::vector<AnalyticsParameter>{{"k", text}});
+                } catch (const nlohmann::json::type_error& e)
+                {
+                    EXPECT_EQ(std::string(e.what()), expected);
+                    throw;
+                }
+            },
+            nlohmann::json::type_error);
+    }
+}
+
+TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThreadOnceTextsHaveComeBack)
+{
+    auto client = MakeClient(Fast("")); // no endpoint: events are stored and stay queued
+    const std::vector<AnalyticsParameter> finish = {
+        {"level_number", 3},
+        {"level_name", "Level09_DeepDrops, a name longer than a short text"},
+        {"result", "lose"},
+        {"time", 14}};
+    for (int i = 0; i < 3; ++i) // three in flight at once: three texts come back for reuse
+        client->ReportEvent("level_finish", finish);
+    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+
+    std::uint64_t allocations = 0;
+    for (int i = 0; i < 20; ++i)
+    {
+        const std::uint64_t before = EngineTest::AllocationCountOnThisThread();
+        client->ReportEvent("level_finish", finish);
+        client->ReportEvent("level_completed", {finish.data(), 1});
+        allocations += EngineTest::AllocationCountOnThisThread() - before;
+        ASSERT_TRUE(client->WaitUntilDelivered(Patience));
+    }
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_EQ(client->Stats().Queued, 43u);
 }
 
 TEST(AnalyticsQueue, AFileThatIsNoDatabaseIsSetAsideForAFreshQueue)
