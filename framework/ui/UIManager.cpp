@@ -91,6 +91,8 @@ void UIManager::Initialize()
                 [this](const NewEntity& e) { Extensions::AsyncTaskExtension::RunParallel(AddEntity(e)); }));
     CreateHierarchy();
     _windowsStack.clear();
+    // Every opening pushes its window (CloseWindow pops): room for the openings of many rounds.
+    _windowsStack.reserve(WindowsStackRoom);
     if (_startFaded)
         Extensions::AsyncTaskExtension::RunParallel(Fade(0.0f));
     else

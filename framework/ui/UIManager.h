@@ -217,7 +217,10 @@ private:
     std::vector<std::pair<std::type_index, Engine::Handle<Engine::SceneObject>>> _showHierarchy;
     Engine::Handle<Engine::SceneObject> _defaultEntitiesParent;
     std::vector<Engine::Handle<UIPanel>> _showedPanels;
+    static constexpr std::size_t WindowsStackRoom = 64;
     std::vector<Engine::Handle<UIWindow>> _windowsStack;
+    std::vector<UIPanelClass> _accompanyingScratch; // OpenWindow's lists, kept for their storage
+    std::vector<Engine::Handle<UIPanel>> _unwantedScratch;
     Engine::ObservableValue<Engine::Handle<UIWindow>> _currentWindow;
     Engine::Handle<Engine::Canvas> _mainCanvas;
     Engine::Handle<Engine::CanvasScaler> _mainCanvasScaler;

@@ -52,13 +52,20 @@ Engine::AsyncTask<> UIManager::OpenWindow(UIWindow* window, bool withPreviousWin
     if (!window)
         co_return;
 
-    const std::vector<UIPanelClass> accompanying = window->AccompanyingPanels();
-    std::vector<Engine::Handle<UIPanel>> unwanted;
-    for (const Engine::Handle<UIPanel>& panel : ShownWindowDependentPanels())
-        if (std::find(accompanying.begin(), accompanying.end(), UIPanelClass(typeid(*panel))) ==
-            accompanying.end())
+    // Snapshots in the manager's reused lists, taken out while in use: a hide or show started below may
+    // open a window itself, which then takes lists of its own.
+    std::vector<UIPanelClass> accompanying = std::move(_accompanyingScratch);
+    accompanying.assign(window->AccompanyingPanels().begin(), window->AccompanyingPanels().end());
+    std::vector<Engine::Handle<UIPanel>> unwanted = std::move(_unwantedScratch);
+    unwanted.clear();
+    for (const Engine::Handle<UIPanel>& panel : _showedPanels)
+        if (dynamic_cast<UIWindowDependentPanel*>(panel.Get()) &&
+            std::find(accompanying.begin(), accompanying.end(), UIPanelClass(typeid(*panel))) ==
+                accompanying.end())
             unwanted.push_back(panel);
     HideEach(unwanted);
+    unwanted.clear();
+    _unwantedScratch = std::move(unwanted);
 
     window->GetSceneObject().SetActive(true);
     _windowsStack.push_back(target);
@@ -66,6 +73,7 @@ Engine::AsyncTask<> UIManager::OpenWindow(UIWindow* window, bool withPreviousWin
     _currentWindow = target;
     for (const UIPanelClass& panelClass : accompanying)
         AsyncTaskExtension::RunParallel(DisplayPanel(panelClass.Type));
+    _accompanyingScratch = std::move(accompanying);
     co_await window->ShowAnimation();
     if (!(window = target.Get()))
         co_return;

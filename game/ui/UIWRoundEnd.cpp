@@ -112,16 +112,31 @@ void UIWRoundEnd::OnShowEnd()
 
 void UIWRoundEnd::BindButtons()
 {
-    std::vector<Engine::Stream<Engine::Unit>> clicks;
+    if (_confirmations.IsEmpty())
+        SubscribeConfirmations();
+    _confirmArmed.Arm().AddTo(ButtonsBindingsDisposables);
+}
+
+void UIWRoundEnd::SubscribeConfirmations()
+{
     for (const auto* button : {&_continueButton, &_restartButton, &_noThanksButton})
         if (const Engine::Button* b = button->Get())
-            clicks.push_back(b->OnClick.AsStream());
+            b->OnClick.Subscribe([this] { OnConfirmation(); }).AddTo(_confirmations);
     // Enter and Space confirm like a button (Space is a key only while the window shows: see OnShowBegin).
-    clicks.push_back(Engine::Keyboard::Pressed().AsStream().Where(&Engine::IsConfirmPress).AsUnit());
-    Engine::Stream<Engine::Unit>::Merge(std::move(clicks))
-        .First()
-        .Subscribe([this] { AsyncTaskExtension::RunParallel(Confirm()); })
-        .AddTo(ButtonsBindingsDisposables);
+    Engine::Keyboard::Pressed()
+        .Subscribe([this](const Engine::KeyPress& press) {
+            if (Engine::IsConfirmPress(press))
+                OnConfirmation();
+        })
+        .AddTo(_confirmations);
+}
+
+void UIWRoundEnd::OnConfirmation()
+{
+    if (!_confirmArmed.IsOn())
+        return;
+    _confirmArmed.TurnOff(); // the first confirmation of an arming is the only one
+    AsyncTaskExtension::RunParallel(Confirm());
 }
 
 Engine::AsyncTask<> UIWRoundEnd::Confirm()

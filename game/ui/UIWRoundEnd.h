@@ -28,6 +28,7 @@
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "engine/reactive/SubscriptionSwitch.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -54,7 +55,9 @@ public:
     Engine::AsyncTask<> Open(bool victory, int reward);
     using UIWindow::Open;
 
-    /// Arms the three confirmation buttons for the first click of any of them.
+    /// Arms the three confirmation buttons (and Enter and Space) for the first click of any of them, until
+    /// ButtonsBindingsDisposables is cleared. The clicks are subscribed to at the first arming and kept:
+    /// arming again allocates nothing.
     void BindButtons();
 
     bool Victory() const noexcept { return _victory; }
@@ -70,6 +73,8 @@ private:
     template <class>
     friend struct ::Engine::Reflect;
 
+    void SubscribeConfirmations();
+    void OnConfirmation();
     Engine::AsyncTask<> Confirm();
     void ShowMultiplier();
     void ShowFigure();
@@ -100,8 +105,10 @@ private:
     glm::vec4 _wonRewardColor{1.0f};
     glm::vec4 _wonPillColor{1.0f};
     std::string _wonCaption;
-    Engine::SubscriptionBag _coilWatch;    ///< the loaded levels' coils and the round starts
-    Engine::SubscriptionBag _oneCoilWatch; ///< the current coil's fall
+    Engine::SubscriptionBag _coilWatch;       ///< the loaded levels' coils and the round starts
+    Engine::SubscriptionBag _oneCoilWatch;    ///< the current coil's fall
+    Engine::SubscriptionBag _confirmations;   ///< the buttons' clicks and the confirming keys, kept
+    Engine::SubscriptionSwitch _confirmArmed; ///< on from BindButtons to the first confirmation
 };
 
 } // namespace Twirlo::UI

@@ -2,8 +2,10 @@
 #include "engine/reactive/EventChannel.h"
 #include "engine/reactive/ObservableValue.h"
 #include "engine/reactive/SubscriptionBag.h"
+#include "engine/reactive/SubscriptionSwitch.h"
 #include "engine/reactive/Ticks.h"
 #include "engine/reactive/Timers.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
@@ -100,6 +102,39 @@ TEST(SubscriptionBag, ClearingWhileClearingDisposesEverythingOnce)
     EXPECT_EQ(disposed, (std::vector<int>{1, 2})) << "members added during a clear wait for the next one";
     bag.Clear();
     EXPECT_EQ(disposed, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(SubscriptionSwitch, IsOnWhileItsNewestArmingLivesAndReArmingAllocatesNothing)
+{
+    SubscriptionSwitch armed;
+    EXPECT_FALSE(armed.IsOn());
+    SubscriptionBag bag;
+    bag.Reserve(1);
+    armed.Arm().AddTo(bag);
+    EXPECT_TRUE(armed.IsOn());
+    bag.Clear();
+    EXPECT_FALSE(armed.IsOn()) << "clearing the bag disposes the arming";
+
+    Subscription stale = armed.Arm();
+    Subscription newest = armed.Arm();
+    stale.Dispose();
+    EXPECT_TRUE(armed.IsOn()) << "an older arming no longer owns the switch";
+    armed.TurnOff();
+    EXPECT_FALSE(armed.IsOn());
+    Subscription again = armed.Arm();
+    newest.Dispose();
+    EXPECT_TRUE(armed.IsOn()) << "disposing an arming made before the newest one changes nothing";
+    again.Dispose();
+    EXPECT_FALSE(armed.IsOn());
+
+    const std::uint64_t before = EngineTest::AllocationCount();
+    for (int i = 0; i < 100; ++i)
+    {
+        armed.Arm().AddTo(bag);
+        bag.Clear();
+    }
+    EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
+    EXPECT_FALSE(armed.IsOn());
 }
 
 TEST(ObservableValue, NotifiesNewSubscribersAtOnceAndNobodyOnAnEqualValue)
