@@ -68,6 +68,9 @@ void Entity::AddComponent(std::type_index type, Engine::Behaviour* component)
         }
     }
     _allComponents.emplace_back(type, Engine::Handle<Engine::Behaviour>(component));
+    // Room for every component enabled at once: an entity that first registers in a round (a spare link
+    // of the coil taken into play) builds its set without allocating.
+    _enabledComponents.reserve(_allComponents.size());
 }
 
 // --- EntitiesContainer ---

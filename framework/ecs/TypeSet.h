@@ -36,6 +36,8 @@ public:
             _types.erase(it);
     }
     void clear() noexcept { _types.clear(); }
+    /// Makes room for `count` classes, so rebuilding the set up to that size never allocates.
+    void reserve(std::size_t count) { _types.reserve(count); }
     std::size_t size() const noexcept { return _types.size(); }
     bool empty() const noexcept { return _types.empty(); }
     const_iterator begin() const noexcept { return _types.begin(); }

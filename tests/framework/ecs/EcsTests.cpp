@@ -5,6 +5,7 @@
 #include "framework/ecs/OnEntitySystem.h"
 #include "framework/ecs/SystemDeclarations.h"
 #include "framework/ecs/SystemsContainer.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 using namespace Engine;
@@ -150,6 +151,24 @@ TEST_F(Ecs, DeactivatingTheObjectUnregistersAtOnceAndReactivatingBringsItBack)
     EXPECT_EQ(system.Events, (std::vector<std::string>{"+coil", "bag coil", "-coil"}));
     coil.SetActive(true);
     EXPECT_EQ(system.Events.back(), "+coil") << "announced with the set it had";
+}
+
+TEST_F(Ecs, AnEntityRebuildsItsEnabledSetWithoutAllocatingHoweverManyComponentsAreEnabled)
+{
+    // As a spare link of the coil, first enabled in full during a round.
+    auto& object = Coil("coil");
+    object.AddBehaviour<CCoin>().SetEnabled(false);
+    object.AddBehaviour<CFrozen>().SetEnabled(false);
+    Frames(1);
+    Entity* entity = object.GetBehaviour<Entity>();
+    ASSERT_NE(entity, nullptr);
+    ASSERT_EQ(entity->EnabledComponents().size(), 1u);
+    object.GetBehaviour<CCoin>()->SetEnabled(true);
+    object.GetBehaviour<CFrozen>()->SetEnabled(true);
+    const std::uint64_t before = EngineTest::AllocationCount();
+    entity->UpdateRegistration();
+    EXPECT_EQ(EngineTest::AllocationCount() - before, 0u) << "the set had room for every component";
+    EXPECT_EQ(entity->EnabledComponents().size(), 3u);
 }
 
 TEST_F(Ecs, WhileInitialisingASystemIgnoresAnnouncementsAndCollectsEntitiesWhenReady)
