@@ -78,7 +78,7 @@ void KeyValueStore::SetFloat(std::string_view key, double value)
 void KeyValueStore::SetString(std::string_view key, std::string_view value)
 {
     CheckKey(key);
-    Put(key, Value(std::in_place_type<std::string>, value));
+    PutText(key, value);
 }
 
 void KeyValueStore::DeleteKey(std::string_view key)

@@ -87,6 +87,11 @@ protected:
     /// The entry under a valid key, or nullptr.
     virtual const Value* Find(std::string_view key) const = 0;
     virtual void Put(std::string_view key, Value value) = 0;
+    /// Puts a text value; a store may write it into the storage its entries already have.
+    virtual void PutText(std::string_view key, std::string_view text)
+    {
+        Put(key, Value(std::in_place_type<std::string>, text));
+    }
     virtual void Remove(std::string_view key) = 0;
     virtual void RemoveAll() = 0;
     virtual void DoFlush() = 0;

@@ -17,11 +17,27 @@ void MemoryKeyValueStore::Put(std::string_view key, Value value)
         _entries.emplace(std::string(key), std::move(value));
 }
 
+void MemoryKeyValueStore::PutText(std::string_view key, std::string_view text)
+{
+    auto it = _entries.find(key);
+    if (it == _entries.end() && !_removed.empty())
+    {
+        _removed.key().assign(key);
+        it = _entries.insert(std::move(_removed)).position;
+    }
+    if (it == _entries.end())
+        _entries.emplace(std::string(key), Value(std::in_place_type<std::string>, text));
+    else if (auto* held = std::get_if<std::string>(&it->second))
+        held->assign(text);
+    else
+        it->second = Value(std::in_place_type<std::string>, text);
+}
+
 void MemoryKeyValueStore::Remove(std::string_view key)
 {
     const auto it = _entries.find(key);
     if (it != _entries.end())
-        _entries.erase(it);
+        _removed = _entries.extract(it);
 }
 
 } // namespace Engine

@@ -20,12 +20,17 @@ public:
 protected:
     const Value* Find(std::string_view key) const override;
     void Put(std::string_view key, Value value) override;
+    void PutText(std::string_view key, std::string_view text) override;
     void Remove(std::string_view key) override;
     void RemoveAll() override { _entries.clear(); }
     void DoFlush() override {}
 
 private:
-    std::map<std::string, Value, std::less<>> _entries;
+    using Entries = std::map<std::string, Value, std::less<>>;
+    Entries _entries;
+    // The entry removed last, kept with its storage: a record written and removed over and over (a round's
+    // unpaid reward) comes back into it without allocating.
+    Entries::node_type _removed;
 };
 
 } // namespace Engine

@@ -3,7 +3,9 @@
 #include "engine/core/TypeRegistration.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 namespace Twirlo::AppManagers {
@@ -55,9 +57,23 @@ void MData::RepairLoadedValue(Engine::ObservableValue<int>& value, const char* k
     value = repaired; // stored at once
 }
 
+void MData::WriteUnpaidRewardRecord(std::string& out, int reward, int moneyBefore)
+{
+    const auto append = [&out](int value) {
+        char digits[12];
+        out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
+    };
+    out.assign(R"({"MoneyBefore":)");
+    append(moneyBefore);
+    out.append(R"(,"Reward":)");
+    append(reward);
+    out.push_back('}');
+}
+
 void MData::KeepUnpaidReward(int reward)
 {
-    SetSerializableToPrefs(UnpaidRewardKey, UnpaidReward{reward, Money.Value()});
+    WriteUnpaidRewardRecord(_unpaidRecord, reward, Money.Value());
+    SetStringToPrefs(UnpaidRewardKey, _unpaidRecord);
 }
 
 void MData::PayReward(int reward)

@@ -20,6 +20,7 @@
 #include "framework/modules/data/DataManager.h"
 
 #include <limits>
+#include <string>
 
 namespace Twirlo::AppManagers {
 
@@ -53,6 +54,9 @@ public:
     /// `value + delta` held within [0, max], without overflowing on the way.
     static int AddWithin(int value, int delta, int max);
 
+    /// The unpaid-reward record's stored text, as the JSON library writes the record: keys in order.
+    static void WriteUnpaidRewardRecord(std::string& out, int reward, int moneyBefore);
+
 protected:
     Engine::AsyncTask<> ManagerInitialization() override;
 
@@ -60,6 +64,8 @@ private:
     void PayRewardLeftUnpaid();
     /// Moves a loaded value outside [0, max] to the nearest bound, storing it, with a warning.
     void RepairLoadedValue(Engine::ObservableValue<int>& value, const char* key, int max);
+
+    std::string _unpaidRecord; ///< the record's text, kept: keeping a reward allocates nothing once warm
 };
 
 } // namespace Twirlo::AppManagers

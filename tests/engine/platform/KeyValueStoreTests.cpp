@@ -3,6 +3,7 @@
 #include "engine/backends/sqlite/SqliteKeyValueStore.h"
 #include "engine/platform/KeyValueStoreFactory.h"
 #include "engine/platform/MemoryKeyValueStore.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <bit>
@@ -145,9 +146,13 @@ void ExpectKindsAndDefaults(const KeyValueStore& store)
         std::string Text;
     };
     const Case cases[] = {
-        {"i", KeyValueKind::Integer, 42, -1.0, "d"}, {"f", KeyValueKind::Float, 7, 2.5, "d"},
-        {"s", KeyValueKind::Text, 7, -1.0, "12"},    {"was-int", KeyValueKind::Text, 7, -1.0, "now text"},
-        {"missing", std::nullopt, 7, -1.0, "d"},     {"deleted", std::nullopt, 7, -1.0, "d"},
+        {"i", KeyValueKind::Integer, 42, -1.0, "d"},
+        {"f", KeyValueKind::Float, 7, 2.5, "d"},
+        {"s", KeyValueKind::Text, 7, -1.0, "12"},
+        {"was-int", KeyValueKind::Text, 7, -1.0, "now text"},
+        {"missing", std::nullopt, 7, -1.0, "d"},
+        {"deleted", std::nullopt, 7, -1.0, "d"},
+        {"after-deleted", KeyValueKind::Text, 7, -1.0, "set after a removal, a text longer than short ones"},
     };
     for (const auto& c : cases)
     {
@@ -172,6 +177,7 @@ TEST_P(EveryStore, EntriesReadOnlyAsTheirKindAndRefuseBadInput)
     store->SetString("was-int", "now text");
     store->SetInt("deleted", 3);
     store->DeleteKey("deleted");
+    store->SetString("after-deleted", "set after a removal, a text longer than short ones");
     store->DeleteKey("never-there");
     ExpectKindsAndDefaults(*store);
 
@@ -197,6 +203,24 @@ TEST_P(EveryStore, EntriesReadOnlyAsTheirKindAndRefuseBadInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyValueStore, EveryStore, ::testing::Values("memory", "sqlite"));
+
+TEST(MemoryStore, ARecordWrittenAndRemovedOverAndOverAllocatesNothingOnceWarm)
+{
+    MemoryKeyValueStore store;
+    const std::string record = R"({"MoneyBefore":1234567,"Reward":890})";
+    store.SetString("UnpaidReward", record);
+    store.DeleteKey("UnpaidReward");
+    const std::uint64_t before = EngineTest::AllocationCount();
+    for (int i = 0; i < 10; ++i)
+    {
+        store.SetString("UnpaidReward", record);
+        store.SetString("UnpaidReward", std::string_view(record).substr(0, 20)); // rewritten in place
+        store.DeleteKey("UnpaidReward");
+    }
+    store.SetString("UnpaidReward", record);
+    EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
+    EXPECT_EQ(store.GetString("UnpaidReward"), record);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // The file

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
+#include <string>
 #include <unistd.h>
+#include <utility>
 
 using namespace Engine;
 using Twirlo::AppManagers::MData;
@@ -151,6 +154,19 @@ TEST_F(MDataTest, AKeptRewardIsPaidAtStartOnlyWhileTheBalanceItWasKeptForIsUncha
         EXPECT_EQ(FileEntries().count(MData::UnpaidRewardKey), 0u) << "the record is gone";
         EXPECT_EQ(Logs.Count(LogLevel::Error) - errorsBefore, c.Errors);
         EXPECT_EQ(Launch().Money.Value(), c.MoneyAfter) << "and never paid again";
+    }
+}
+
+TEST(MDataRecord, TheUnpaidRewardRecordIsTheJsonLibrarysTextOfTheRecord)
+{
+    const int most = std::numeric_limits<int>::max();
+    const std::pair<int, int> cases[] = {{0, 0}, {57, 100}, {most, most}, {5, -3}};
+    for (const auto& [reward, moneyBefore] : cases)
+    {
+        SCOPED_TRACE(std::to_string(reward) + " over " + std::to_string(moneyBefore));
+        std::string text = "left from before";
+        MData::WriteUnpaidRewardRecord(text, reward, moneyBefore);
+        EXPECT_EQ(text, nlohmann::json({{"Reward", reward}, {"MoneyBefore", moneyBefore}}).dump());
     }
 }
 
