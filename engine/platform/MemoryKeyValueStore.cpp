@@ -26,11 +26,13 @@ void MemoryKeyValueStore::PutText(std::string_view key, std::string_view text)
         it = _entries.insert(std::move(_removed)).position;
     }
     if (it == _entries.end())
-        _entries.emplace(std::string(key), Value(std::in_place_type<std::string>, text));
-    else if (auto* held = std::get_if<std::string>(&it->second))
-        held->assign(text);
-    else
-        it->second = Value(std::in_place_type<std::string>, text);
+        it = _entries.emplace(std::string(key), Value(std::in_place_type<std::string>)).first;
+    auto* held = std::get_if<std::string>(&it->second);
+    if (!held)
+        held = &it->second.emplace<std::string>();
+    if (held->capacity() < TextRoom) // a record rewritten with a few more digits stays where it is
+        held->reserve(TextRoom);
+    held->assign(text);
 }
 
 void MemoryKeyValueStore::Remove(std::string_view key)

@@ -63,6 +63,7 @@ void MData::WriteUnpaidRewardRecord(std::string& out, int reward, int moneyBefor
         char digits[12];
         out.append(digits, std::to_chars(std::begin(digits), std::end(digits), value).ptr);
     };
+    out.reserve(48); // the longest record: two ints of 11 characters each
     out.assign(R"({"MoneyBefore":)");
     append(moneyBefore);
     out.append(R"(,"Reward":)");
