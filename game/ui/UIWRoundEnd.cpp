@@ -77,8 +77,7 @@ void UIWRoundEnd::OnShowBegin()
     SetActive(_withAdsWinPart, false);
     // A space bar held from the round must not press whatever lies at the centre of this window.
     Engine::Keyboard::SetSpaceBarPointer(false);
-    ShowtimeDisposables.Add(
-        Engine::Subscription::FromCallback([] { Engine::Keyboard::SetSpaceBarPointer(true); }));
+    _spaceBarTaken.Arm().AddTo(ShowtimeDisposables);
 }
 
 void UIWRoundEnd::ShowMultiplier()

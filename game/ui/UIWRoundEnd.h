@@ -27,6 +27,7 @@
 #include "engine/async/AsyncTask.h"
 #include "engine/core/Handle.h"
 #include "engine/core/Reflect.h"
+#include "engine/platform/Keyboard.h"
 #include "engine/reactive/SubscriptionBag.h"
 #include "engine/reactive/SubscriptionSwitch.h"
 #include "engine/render/ParticleSystem.h"
@@ -109,6 +110,8 @@ private:
     Engine::SubscriptionBag _oneCoilWatch;    ///< the current coil's fall
     Engine::SubscriptionBag _confirmations;   ///< the buttons' clicks and the confirming keys, kept
     Engine::SubscriptionSwitch _confirmArmed; ///< on from BindButtons to the first confirmation
+    /// On while the window shows; its end gives the space bar back to the pointer.
+    Engine::SubscriptionSwitch _spaceBarTaken{[] { Engine::Keyboard::SetSpaceBarPointer(true); }};
 };
 
 } // namespace Twirlo::UI

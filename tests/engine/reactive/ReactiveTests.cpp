@@ -137,6 +137,25 @@ TEST(SubscriptionSwitch, IsOnWhileItsNewestArmingLivesAndReArmingAllocatesNothin
     EXPECT_FALSE(armed.IsOn());
 }
 
+TEST(SubscriptionSwitch, ItsDisarmingCallbackRunsOnceForEachDisposedNewestArming)
+{
+    int disarmed = 0;
+    SubscriptionSwitch pointerTaken([&] { ++disarmed; });
+    Subscription first = pointerTaken.Arm();
+    Subscription shared = first.Share();
+    first.Dispose();
+    shared.Dispose();
+    EXPECT_EQ(disarmed, 1) << "a second handle of the same arming does nothing";
+    Subscription old = pointerTaken.Arm();
+    Subscription newest = pointerTaken.Arm();
+    old.Dispose();
+    EXPECT_EQ(disarmed, 1) << "an older arming does not own the switch";
+    pointerTaken.TurnOff();
+    EXPECT_EQ(disarmed, 1) << "turning off is not a disarming";
+    pointerTaken.Arm().Dispose();
+    EXPECT_EQ(disarmed, 2);
+}
+
 TEST(ObservableValue, NotifiesNewSubscribersAtOnceAndNobodyOnAnEqualValue)
 {
     ObservableValue<int> value(5);
