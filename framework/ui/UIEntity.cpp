@@ -28,6 +28,11 @@ Engine::AsyncTask<> UIEntity::HideAnimation()
 
 void UIEntity::OnCreate()
 {
+    // Filled at every showing and cleared at every hiding: with room from the start, the showings after
+    // the first allocate nothing for them (a bag gains its spare list only at its second clear).
+    for (Engine::SubscriptionBag* bag : {&ShowtimeDisposables, &ButtonsBindingsDisposables,
+                                         &ShowAnimationDisposables, &HideAnimationDisposables})
+        bag->Reserve(ShowBagRoom);
     BindToManager().Forget();
 }
 

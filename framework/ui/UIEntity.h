@@ -88,6 +88,7 @@ protected:
     bool HasManager(const char* action) const;
 
 private:
+    static constexpr std::size_t ShowBagRoom = 4; ///< members each showing bag has room for from the start
     Engine::AsyncTask<> BindToManager();
     void CollectButtons(const Engine::SceneObject& object, bool isRoot);
 

@@ -10,6 +10,7 @@ namespace Twirlo::Components {
 class CPoolParticleReturner final : public Vantor::Utilities::MBWithLog
 {
 protected:
+    void OnCreate() override { _stopped.Reserve(1); } // spawned again and again: the bag keeps its room
     void OnEnable() override;
     void OnDisable() override { _stopped.Clear(); }
 
