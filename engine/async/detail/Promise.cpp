@@ -23,6 +23,7 @@ struct FreeBlock
     FreeBlock* Next;
 };
 
+thread_local std::uint64_t t_unrecycledFrames = 0;
 thread_local bool t_frameBlocksGone = false; // frames freed after the thread's lists went go to the heap
 
 struct FrameBlocks
@@ -239,8 +240,15 @@ bool PromiseBase::IsShuttingDown() noexcept
     return g_shuttingDown;
 }
 
+std::uint64_t PromiseBase::UnrecycledFrames() noexcept
+{
+    return t_unrecycledFrames;
+}
+
 void* PromiseBase::operator new(std::size_t size)
 {
+    if constexpr (!RecyclesFrames)
+        ++t_unrecycledFrames;
     const std::size_t c = FrameClassOf(size);
     if (!RecyclesFrames || c >= FrameClasses || t_frameBlocksGone)
         return ::operator new(size);

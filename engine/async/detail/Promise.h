@@ -19,6 +19,7 @@
 #include "engine/reactive/Subscription.h"
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <utility>
@@ -111,6 +112,9 @@ public:
     // block stays allocated as far as the address sanitizer knows, so a write through a stale frame would
     // go unreported.
     static constexpr bool RecyclesFrames = ENGINE_RECYCLE_COROUTINE_FRAMES != 0;
+    /// Frames the calling thread took from the heap because recycling is off (0 where it is on), so an
+    /// allocation count of a sanitizer build can leave out what a normal build takes from its lists.
+    static std::uint64_t UnrecycledFrames() noexcept;
     static void* operator new(std::size_t size);
     static void operator delete(void* frame, std::size_t size) noexcept;
 

@@ -4,6 +4,8 @@
 #include "engine/async/FrameRoutine.h"
 #include "tests/support/EngineTestSupport.h"
 
+#include <cstdint>
+
 using namespace Engine;
 
 namespace {
@@ -40,6 +42,14 @@ TEST_F(CoroutineFrames, SanitizerBuildsTakeEachFrameFromTheHeap)
     EXPECT_NE(first, second) << "a freed frame stays in the sanitizer's quarantine, never handed out again";
 }
 
+TEST_F(CoroutineFrames, SanitizerBuildsCountTheFramesTheyTakeFromTheHeap)
+{
+    const std::uint64_t before = detail::PromiseBase::UnrecycledFrames();
+    (void)StaleSlot();
+    (void)StaleSlot();
+    EXPECT_EQ(detail::PromiseBase::UnrecycledFrames() - before, 2u);
+}
+
 TEST_F(CoroutineFrames, AWriteThroughAStaleFrameIsReportedInSanitizerBuilds)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -59,6 +69,8 @@ TEST_F(CoroutineFrames, AFreedFrameIsReusedByTheNextRoutineOfItsSize)
     int* first = StaleSlot();
     int* second = StaleSlot();
     EXPECT_EQ(first, second) << "the second routine's frame is the first one's recycled block";
+    EXPECT_EQ(detail::PromiseBase::UnrecycledFrames(), 0u)
+        << "every frame is a recycled block or grows the lists";
 }
 
 #endif
