@@ -534,6 +534,7 @@ SqliteKeyValueStore::SqliteKeyValueStore(fs::path file, std::unique_ptr<LockFile
     : _file(std::move(file)), _lock(std::move(lock)), _connection(std::move(connection)),
       _entries(std::move(entries))
 {
+    _writtenKeys.reserve(KeptKeyNodes);
 }
 
 SqliteKeyValueStore::~SqliteKeyValueStore()
@@ -606,14 +607,55 @@ void SqliteKeyValueStore::Put(std::string_view key, Value value)
     WritePending();
 }
 
+void SqliteKeyValueStore::PutText(std::string_view key, std::string_view text)
+{
+    auto it = _entries.find(key);
+    if (it != _entries.end())
+    {
+        const auto* held = std::get_if<std::string>(&it->second);
+        if (held && *held == text && IsInSync() && _connection && _connection->StillAtPath())
+            return; // already in the file
+    }
+    else if (!_removedEntry.empty())
+    {
+        _removedEntry.key().assign(key);
+        it = _entries.insert(std::move(_removedEntry)).position;
+    }
+    else
+        it = _entries.emplace(std::string(key), Value(std::in_place_type<std::string>)).first;
+    auto* held = std::get_if<std::string>(&it->second);
+    if (!held)
+        held = &it->second.emplace<std::string>();
+    if (held->capacity() < TextRoom) // a record rewritten with a few more digits stays where it is
+        held->reserve(TextRoom);
+    held->assign(text);
+    MarkDirty(it->first);
+    WritePending();
+}
+
+void SqliteKeyValueStore::MarkDirty(std::string_view key)
+{
+    if (_dirty.contains(key))
+        return;
+    if (_writtenKeys.empty())
+    {
+        _dirty.emplace(key);
+        return;
+    }
+    KeySet::node_type node = std::move(_writtenKeys.back());
+    _writtenKeys.pop_back();
+    node.value().assign(key);
+    _dirty.insert(std::move(node));
+}
+
 void SqliteKeyValueStore::Remove(std::string_view key)
 {
     const auto it = _entries.find(key);
     if (it == _entries.end() && IsInSync())
         return;
     if (it != _entries.end())
-        _entries.erase(it);
-    _dirty.emplace(key);
+        _removedEntry = _entries.extract(it);
+    MarkDirty(key);
     WritePending();
 }
 
@@ -680,6 +722,8 @@ void SqliteKeyValueStore::WritePending()
         ReportFailure(rc & 0xff, _connection ? _connection->ErrorText(rc) : sqlite3_errstr(rc));
         return;
     }
+    while (!_dirty.empty() && _writtenKeys.size() < KeptKeyNodes)
+        _writtenKeys.push_back(_dirty.extract(_dirty.begin()));
     _dirty.clear();
     _clearPending = false;
     if (!_reportedFailures.empty())

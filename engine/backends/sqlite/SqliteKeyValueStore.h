@@ -34,6 +34,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -57,6 +58,7 @@ public:
 protected:
     const Value* Find(std::string_view key) const override;
     void Put(std::string_view key, Value value) override;
+    void PutText(std::string_view key, std::string_view text) override;
     void Remove(std::string_view key) override;
     void RemoveAll() override;
     void DoFlush() override;
@@ -79,13 +81,22 @@ private:
     void WritePending();
     /// Logs a failed write the first time its kind occurs.
     void ReportFailure(int kind, const std::string& what);
+    /// Notes `key` as not yet in the file, in a node kept from an earlier write where there is one.
+    void MarkDirty(std::string_view key);
 
     std::filesystem::path _file;
     std::unique_ptr<LockFile> _lock; // released last, after the connection has closed
     std::unique_ptr<Connection> _connection;
     EntryMap _entries;
-    std::set<std::string, std::less<>> _dirty; // keys whose entry (or absence) is not yet in the file
-    bool _clearPending = false;                // the file still holds entries deleted by DeleteAll()
+    static constexpr std::size_t TextRoom = 64;    ///< room every text entry gets
+    static constexpr std::size_t KeptKeyNodes = 8; ///< dirty-key nodes kept for the next writes
+    using KeySet = std::set<std::string, std::less<>>;
+    KeySet _dirty; // keys whose entry (or absence) is not yet in the file
+    // Kept with their storage, so a record written and removed over and over (a round's unpaid reward)
+    // reuses them: the entry removed last, and the dirty-key nodes of the last writes.
+    EntryMap::node_type _removedEntry;
+    std::vector<KeySet::node_type> _writtenKeys;
+    bool _clearPending = false; // the file still holds entries deleted by DeleteAll()
     std::set<int> _reportedFailures;
 };
 

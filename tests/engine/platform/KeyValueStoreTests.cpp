@@ -202,11 +202,11 @@ TEST_P(EveryStore, EntriesReadOnlyAsTheirKindAndRefuseBadInput)
     EXPECT_EQ(Logs.Entries.size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyValueStore, EveryStore, ::testing::Values("memory", "sqlite"));
-
-TEST(MemoryStore, ARecordWrittenAndRemovedOverAndOverAllocatesNothingOnceWarm)
+TEST_P(EveryStore, ARecordWrittenAndRemovedOverAndOverAllocatesNothingOnceWarm)
 {
-    MemoryKeyValueStore store;
+    // Counted through operator new: the database library's own memory is its business.
+    auto owned = Make();
+    KeyValueStore& store = *owned;
     const std::string record = R"({"MoneyBefore":1234567,"Reward":890})";
     store.SetString("UnpaidReward", record);
     store.DeleteKey("UnpaidReward");
@@ -221,6 +221,8 @@ TEST(MemoryStore, ARecordWrittenAndRemovedOverAndOverAllocatesNothingOnceWarm)
     EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
     EXPECT_EQ(store.GetString("UnpaidReward"), record);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyValueStore, EveryStore, ::testing::Values("memory", "sqlite"));
 
 // ---------------------------------------------------------------------------------------------------------
 // The file
