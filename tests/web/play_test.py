@@ -4,7 +4,9 @@
 
 Serves BUILD_DIR on loopback, opens the page at a phone's portrait size with touch, waits for the main
 menu, taps PLAY, holds a press through the round until it ends, clicks CONTINUE with the mouse, and reloads
-the page: the level and the money on the menu are the ones the round left. The game is followed through its
+the page: the level and the money on the menu are the ones the round left. Then Esc and Enter pause and
+resume the next round, and a new tab after the game's tab was closed still shows the level and the money.
+The game is followed through its
 console log and what the screen shows; screenshots of the menu, the round and the round-end window go to
 OUT_DIR, with the page's size and its time to the first frame in OUT_DIR/summary.json. Any missing piece (a
 build, the browser, a screen that never shows) fails the run with exit code 1.
@@ -28,6 +30,8 @@ HOLD_AT = (195, 450)
 PLAY_BUTTON = (80, 630, 310, 690)  # regions of the screen, x0, y0, x1, y1
 END_BANNER = (40, 195, 350, 250)
 END_PANEL_EDGE = (42, 280, 56, 600)
+PAUSE_BANNER = (70, 180, 320, 235)
+PAUSE_PANEL_EDGE = (42, 300, 56, 600)
 # The two numbers the menu shows, as the shape of their text: dark letters on the level's white pill,
 # white digits on the money counter (whose pill and the background take the level's colours).
 LEVEL_TEXT = ((226, 102, 256, 128), lambda colour: max(colour) < 170)  # the number after "LEVEL"
@@ -64,10 +68,17 @@ def is_white(colour):
     return min(colour) > 240
 
 
+def is_purple(colour):
+    r, g, b = colour
+    return b > 180 and b > g + 80 and r > g
+
+
 def screen_of(image):
-    """'menu', 'round-end' or 'other', by what the screen shows."""
+    """'menu', 'round-end', 'pause' or 'other', by what the screen shows."""
     if is_green(image.region_mean(*END_BANNER)) and is_white(image.region_mean(*END_PANEL_EDGE)):
         return "round-end"
+    if is_purple(image.region_mean(*PAUSE_BANNER)) and is_white(image.region_mean(*PAUSE_PANEL_EDGE)):
+        return "pause"
     if is_green(image.region_mean(*PLAY_BUTTON)):
         return "menu"
     return "other"
@@ -141,6 +152,12 @@ class Game:
     def tap(self, point):
         self.browser.touch("touchStart", *point)
         self.browser.touch("touchEnd", *point)
+
+    def key(self, name, code):
+        for kind in ("rawKeyDown", "keyUp"):
+            self.browser.call("Input.dispatchKeyEvent", {"type": kind, "key": name, "code": name,
+                                                          "windowsVirtualKeyCode": code,
+                                                          "nativeVirtualKeyCode": code})
 
     def click(self, point):
         for kind in ("mousePressed", "mouseReleased"):
@@ -251,6 +268,13 @@ def play(build, out):
         game.tap(PLAY)
         game.wait_for_log(r"level_number = 2$", 30, mark)
         step("after a reload the menu keeps the level and the money, and PLAY starts level 2")
+
+        game.read_log(2.0)
+        game.key("Escape", 27)
+        save(game.wait_for_screen("pause", 20), out, "pause.png")
+        game.key("Enter", 13)  # on the focused RESUME button
+        game.wait_for_screen("other", 20)
+        step("the keyboard reaches the game: Esc pauses the round, Enter resumes it")
 
         game.read_log(1.0)
         browser.open_tab()  # the game's tab is closed
