@@ -5,7 +5,8 @@
 Serves BUILD_DIR on loopback, opens the page at a phone's portrait size with touch, waits for the main
 menu, taps PLAY, holds a press through the round until it ends, clicks CONTINUE with the mouse, and reloads
 the page: the level and the money on the menu are the ones the round left. Then Esc and Enter pause and
-resume the next round, and a new tab after the game's tab was closed still shows the level and the money.
+resume the next round, a new tab after the game's tab was closed still shows the level and the money, and
+RATE US in the settings opens the store page in a new tab.
 The game is followed through its
 console log and what the screen shows; screenshots of the menu, the round and the round-end window go to
 OUT_DIR, with the page's size and its time to the first frame in OUT_DIR/summary.json. Any missing piece (a
@@ -23,9 +24,12 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser import Browser, BrowserError, PageServer  # noqa: E402
 
+REPOSITORY = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 WIDTH, HEIGHT = 390, 844  # a phone in portrait, in CSS pixels
 PLAY = (195, 660)
 CONTINUE = (195, 538)
+SETTINGS = (43, 45)
+RATE_US = (115, 306)
 HOLD_AT = (195, 450)
 PLAY_BUTTON = (80, 630, 310, 690)  # regions of the screen, x0, y0, x1, y1
 END_BANNER = (40, 195, 350, 250)
@@ -38,14 +42,16 @@ LEVEL_TEXT = ((226, 102, 256, 128), lambda colour: max(colour) < 170)  # the num
 MONEY_TEXT = ((300, 30, 368, 62), lambda colour: min(colour) > 215)
 PAGE_FILES = ("twirlo_web.js", "twirlo_web.wasm", "twirlo_web.data", "index.html")
 
-# The page records its vibration calls and the sounds it starts (the test's own script, run before the
-# page's).
+# The page records its vibration calls, the sounds it starts and the tabs it opens (the test's own script,
+# run before the page's).
 RECORD_VIBRATIONS_AND_SOUNDS = """
 window.testVibrations = [];
 if (navigator.vibrate) {
   const vibrate = navigator.vibrate.bind(navigator);
   navigator.vibrate = (pattern) => { window.testVibrations.push(pattern); return vibrate(pattern); };
 }
+window.testOpened = [];  // recorded, and not opened: the test stays off the network
+window.open = (url, target, features) => { window.testOpened.push([url, target, features]); return null; };
 window.testSoundsStarted = 0;
 const startSound = AudioBufferSourceNode.prototype.start;
 AudioBufferSourceNode.prototype.start = function (...args) {
@@ -277,7 +283,7 @@ def play(build, out):
         step("the keyboard reaches the game: Esc pauses the round, Enter resumes it")
 
         game.read_log(1.0)
-        browser.open_tab()  # the game's tab is closed
+        browser.open_tab(RECORD_VIBRATIONS_AND_SOUNDS)  # the game's tab is closed
         mark = len(game.log)
         browser.call("Page.navigate", {"url": server.url})
         game.wait_for_log(r"first frame drawn", 120, mark)
@@ -288,6 +294,20 @@ def play(build, out):
             if text_difference(after, reopened, text) > 0.02:
                 raise TestFailure(f"after the tab was closed, the page's {what} is not the one the round left")
         step("a new tab after the game's tab was closed shows the same level and money")
+
+        game.tap(SETTINGS)
+        game.read_log(1.5)
+        game.tap(RATE_US)
+        game.read_log(1.0)
+        opened = browser.evaluate("window.testOpened")
+        summary["opened"] = opened
+        with open(os.path.join(REPOSITORY, "assets", "project.json")) as f:
+            application = json.load(f)["application"]
+        if not opened or not opened[0][0].startswith(application["storeAddress"]) or \
+                application["identifier"] not in opened[0][0] or opened[0][1] != "_blank" or \
+                "noopener" not in opened[0][2]:
+            raise TestFailure(f"RATE US opened {opened}, not the store page in a new tab without an opener")
+        step(f"RATE US opens {opened[0][0]} in a new tab (noopener)")
         return summary
     finally:
         summary_path = os.path.join(out, "summary.json")
