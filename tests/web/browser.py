@@ -55,7 +55,7 @@ class _QuietHandler(http.server.SimpleHTTPRequestHandler):
 class Browser:
     """One headless Chromium with one page, attached in flat session mode."""
 
-    def __init__(self, width, height, scale=1.0):
+    def __init__(self, width, height, scale=1.0, extra_args=()):
         self._profile = tempfile.mkdtemp(prefix="twirlo-web-profile-")
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
@@ -67,7 +67,7 @@ class Browser:
         args = [find_chromium(), "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
                 "--enable-unsafe-swiftshader", "--remote-debugging-pipe", f"--user-data-dir={self._profile}",
                 "--no-first-run", "--no-default-browser-check", "--autoplay-policy=user-gesture-required",
-                f"--window-size={width},{height}", "about:blank"]
+                f"--window-size={width},{height}", *extra_args, "about:blank"]
         self._process = subprocess.Popen(args, preexec_fn=give_pipes, pass_fds=(3, 4),
                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)

@@ -6,7 +6,8 @@ Serves BUILD_DIR on loopback, opens the page at a phone's portrait size with tou
 menu, taps PLAY, holds a press through the round until it ends, clicks CONTINUE with the mouse, and reloads
 the page: the level and the money on the menu are the ones the round left. Then Esc and Enter pause and
 resume the next round, a new tab after the game's tab was closed still shows the level and the money, and
-RATE US in the settings opens the store page in a new tab.
+RATE US in the settings opens the store page in a new tab. Last, a browser without WebGL 2 gets a page that
+says why the game cannot run.
 The game is followed through its
 console log and what the screen shows; screenshots of the menu, the round and the round-end window go to
 OUT_DIR, with the page's size and its time to the first frame in OUT_DIR/summary.json. Any missing piece (a
@@ -317,6 +318,28 @@ def play(build, out):
         server.close()
 
 
+def without_webgl2(build, out):
+    """A browser without WebGL 2: the page says why the game cannot run."""
+    server = PageServer(build)
+    browser = Browser(WIDTH, HEIGHT, extra_args=("--disable-webgl2",))
+    try:
+        game = Game(browser)
+        browser.call("Page.navigate", {"url": server.url})
+        game.wait_for_log(r"^twirlo: .*no WebGL 2", 120)
+        game.read_log(0.5)
+        shot = browser.screenshot()
+        save(shot, out, "no-webgl2.png")
+        shown = browser.evaluate("document.getElementById('message').textContent")
+        if not shown.startswith("The game cannot run here: ") or "WebGL 2" not in shown:
+            raise TestFailure(f"without WebGL 2 the page says {shown!r}")
+        if not is_white(shot.region_mean(34, 300, 50, 455)) or max(shot.region_mean(0, 0, WIDTH, 250)) > 10:
+            raise TestFailure("the message about WebGL 2 is not on the screen")
+        step("without WebGL 2 the page shows why the game cannot run")
+    finally:
+        browser.close()
+        server.close()
+
+
 def step(text):
     print(f"play_test: ok: {text}", flush=True)
 
@@ -329,6 +352,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     try:
         summary = play(build, out)
+        without_webgl2(build, out)
     except (TestFailure, BrowserError) as failure:
         print(f"play_test: FAILED: {failure}", file=sys.stderr)
         return 1
