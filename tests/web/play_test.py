@@ -7,7 +7,8 @@ menu, taps PLAY, holds a press through the round until it ends, clicks CONTINUE 
 the page: the level and the money on the menu are the ones the round left. Then Esc and Enter pause and
 resume the next round, a new tab after the game's tab was closed still shows the level and the money, and
 RATE US in the settings opens the store page in a new tab. Last, a browser without WebGL 2 gets a page that
-says why the game cannot run.
+says why the game cannot run, and on a notched phone the canvas keeps to the safe area and the page never
+scrolls or zooms.
 The game is followed through its
 console log and what the screen shows; screenshots of the menu, the round and the round-end window go to
 OUT_DIR, with the page's size and its time to the first frame in OUT_DIR/summary.json. Any missing piece (a
@@ -318,6 +319,42 @@ def play(build, out):
         server.close()
 
 
+def on_a_notched_phone(build, out):
+    """A phone with a notch and a home bar (safe-area insets) at two device pixels per CSS pixel: the
+    canvas fills what is left of the screen at its full resolution, and neither a pinch nor a drag scrolls
+    or zooms the page."""
+    server = PageServer(build)
+    browser = Browser(WIDTH, HEIGHT, scale=2.0)
+    try:
+        game = Game(browser)
+        browser.call("Emulation.setSafeAreaInsetsOverride",
+                     {"insets": {"top": 47, "bottom": 34, "left": 0, "right": 0}})
+        browser.call("Page.navigate", {"url": server.url})
+        game.wait_for_log(r"first frame drawn", 120)
+        game.read_log(2.0)
+        canvas = browser.evaluate("(() => { const c = document.getElementById('canvas');"
+                                  " const r = c.getBoundingClientRect();"
+                                  " return [r.left, r.top, r.width, r.height, c.width, c.height]; })()")
+        if canvas != [0, 47, WIDTH, HEIGHT - 47 - 34, 2 * WIDTH, 2 * (HEIGHT - 47 - 34)]:
+            raise TestFailure(f"the canvas (left, top, width, height, pixels wide and high) is {canvas}")
+        browser.call("Input.synthesizePinchGesture",
+                     {"x": WIDTH / 2, "y": HEIGHT / 2, "scaleFactor": 2.0, "gestureSourceType": "touch"})
+        browser.touch("touchStart", WIDTH / 2, 700)
+        for y in range(700, 150, -50):
+            browser.call("Input.dispatchTouchEvent",
+                         {"type": "touchMove", "touchPoints": [{"x": WIDTH / 2, "y": y, "id": 1}]})
+        browser.touch("touchEnd", WIDTH / 2, 150)
+        game.read_log(1.0)
+        view = browser.evaluate("[window.scrollX, window.scrollY, visualViewport.scale]")
+        if view != [0, 0, 1]:
+            raise TestFailure(f"a pinch and a drag moved the page: scroll and zoom are {view}")
+        save(browser.screenshot(), out, "notched-phone.png")
+        step("on a notched phone the canvas fills the safe area at full resolution, and never scrolls or zooms")
+    finally:
+        browser.close()
+        server.close()
+
+
 def without_webgl2(build, out):
     """A browser without WebGL 2: the page says why the game cannot run."""
     server = PageServer(build)
@@ -352,6 +389,7 @@ def main():
     os.makedirs(out, exist_ok=True)
     try:
         summary = play(build, out)
+        on_a_notched_phone(build, out)
         without_webgl2(build, out)
     except (TestFailure, BrowserError) as failure:
         print(f"play_test: FAILED: {failure}", file=sys.stderr)
