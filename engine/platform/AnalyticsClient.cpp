@@ -58,7 +58,7 @@ AnalyticsSettings AnalyticsSettings::FromEnvironment(AnalyticsSettings defaults)
 }
 
 AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<AnalyticsQueue> queue,
-                                 std::shared_ptr<WebTransport> transport)
+                                 std::shared_ptr<WebTransport> transport, AnalyticsWorker worker)
     : _settings(std::move(settings)), _queue(std::move(queue)), _transport(std::move(transport))
 {
     std::random_device entropy;
@@ -74,11 +74,19 @@ AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<Ana
     _spares.reserve(MaxSpareTexts);
     if (!_settings.Endpoint.empty())
         Notice(false, "uploading to " + Printable(_settings.Endpoint));
-    _worker = std::thread([this] { Run(); });
+    if (worker == AnalyticsWorker::Thread)
+        _worker = std::thread([this] { Run(); });
 }
 
 AnalyticsClient::~AnalyticsClient()
 {
+    if (!_worker.joinable())
+    {
+        std::unique_lock lock(_mutex);
+        if (!_inbox.empty() || _clearRequested)
+            StoreInbox(lock); // what was reported is in the queue, as the worker thread leaves it
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
@@ -280,15 +288,24 @@ AnalyticsStats AnalyticsClient::Stats()
 
 bool AnalyticsClient::WaitUntilDelivered(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(_mutex);
-    return _progress.wait_for(lock, timeout, [this] {
+    const auto delivered = [this] {
         const bool stored = _inbox.empty() && !_clearRequested && !_storing;
         return stored && (_stats.Queued == 0 || _settings.Endpoint.empty() || !_enabled);
-    });
+    };
+    if (!_worker.joinable())
+    {
+        Step(); // nothing else makes progress meanwhile: one step, and the answer
+        std::lock_guard lock(_mutex);
+        return delivered();
+    }
+    std::unique_lock lock(_mutex);
+    return _progress.wait_for(lock, timeout, delivered);
 }
 
 void AnalyticsClient::PublishNotices()
 {
+    if (!_worker.joinable())
+        Step();
     std::vector<PendingNotice> notices;
     {
         std::lock_guard lock(_mutex);
@@ -317,7 +334,7 @@ void AnalyticsClient::Run()
         const auto now = Clock::now();
         const bool sendable = _enabled && !_settings.Endpoint.empty() && _stats.Queued > 0;
         const bool due = _sendRequested || _stats.Queued >= _settings.BatchSize || now >= _nextBatchAt;
-        if (sendable && due && now >= _retryAt)
+        if (UploadDue(now))
         {
             Upload(lock);
             continue;
@@ -331,6 +348,22 @@ void AnalyticsClient::Run()
         });
     }
     _progress.notify_all();
+}
+
+bool AnalyticsClient::UploadDue(Clock::time_point now) const
+{
+    const bool sendable = _enabled && !_settings.Endpoint.empty() && _stats.Queued > 0;
+    const bool due = _sendRequested || _stats.Queued >= _settings.BatchSize || now >= _nextBatchAt;
+    return sendable && due && now >= _retryAt;
+}
+
+void AnalyticsClient::Step()
+{
+    std::unique_lock lock(_mutex);
+    if (!_inbox.empty() || _clearRequested)
+        StoreInbox(lock);
+    if (UploadDue(Clock::now()))
+        Upload(lock);
 }
 
 void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)

@@ -87,12 +87,28 @@ struct AnalyticsStats
     std::size_t Queued = 0; ///< events waiting (reported and not yet acknowledged)
 };
 
+/// Where the client's storing and uploading run.
+enum class AnalyticsWorker
+{
+    Thread,     ///< a worker thread of its own
+    MainThread, ///< the main thread, a step at each PublishNotices, never waiting (a build without threads)
+};
+
+/// The platform's choice: the browser's build has no threads.
+#ifdef __EMSCRIPTEN__
+inline constexpr AnalyticsWorker PlatformAnalyticsWorker = AnalyticsWorker::MainThread;
+#else
+inline constexpr AnalyticsWorker PlatformAnalyticsWorker = AnalyticsWorker::Thread;
+#endif
+
 class AnalyticsClient
 {
 public:
-    /// Starts the worker on `queue`, uploading through `transport`.
+    /// Starts the worker on `queue`, uploading through `transport`. On the main thread (`worker`), an upload
+    /// waits for its request, so it needs a transport that completes at once (one that refuses).
     AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<AnalyticsQueue> queue,
-                    std::shared_ptr<WebTransport> transport);
+                    std::shared_ptr<WebTransport> transport,
+                    AnalyticsWorker worker = PlatformAnalyticsWorker);
     ~AnalyticsClient();
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
@@ -115,7 +131,8 @@ public:
     /// Waits until every reported event is acknowledged (or, with no endpoint or disabled, stored); true
     /// when that happened within `timeout`. For tests and tools.
     bool WaitUntilDelivered(std::chrono::milliseconds timeout);
-    /// Logs the worker's notices ("[Analytics]: ..."). Main thread.
+    /// Logs the worker's notices ("[Analytics]: ..."), after the worker's step when it runs on the main
+    /// thread. Main thread.
     void PublishNotices();
 
     /// The event's JSON text as it is queued and sent (docs/analytics.md).
@@ -130,6 +147,8 @@ public:
 
 private:
     void Run();
+    void Step(); // the main thread's worker: what Run does in one pass, without waiting
+    bool UploadDue(std::chrono::steady_clock::time_point now) const; // under _mutex
     void StoreInbox(std::unique_lock<std::mutex>& lock);
     bool Upload(std::unique_lock<std::mutex>& lock);
     void Fail(const std::string& why);

@@ -36,10 +36,14 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings)
 
 bool Window::HasDisplay()
 {
+#ifdef __EMSCRIPTEN__
+    return true; // the page's canvas
+#else
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
         if (const char* value = std::getenv(name); value && *value)
             return true;
     return false;
+#endif
 }
 
 Window::~Window()

@@ -25,6 +25,19 @@
 namespace Engine::Backends {
 namespace {
 
+#ifdef __EMSCRIPTEN__
+// A browser draws with WebGL 2, which is OpenGL ES 3.0.
+constexpr int ContextMinorVersion = 0;
+constexpr int ContextProfile = SDL_GL_CONTEXT_PROFILE_ES;
+constexpr const char* ContextName = "WebGL 2 (OpenGL ES 3.0)";
+// The browser's animation frames pace the loop and stop for a hidden page; waiting would block the page.
+constexpr bool WaitWhileInactive = false;
+#else
+constexpr int ContextMinorVersion = 3;
+constexpr int ContextProfile = SDL_GL_CONTEXT_PROFILE_CORE;
+constexpr const char* ContextName = "OpenGL 3.3 core";
+constexpr bool WaitWhileInactive = true;
+#endif
 constexpr int TouchSlots = 10;
 constexpr Uint32 UnfocusedWaitMs = 100; // out of focus: about ten frames a second
 constexpr Uint32 MinimisedWaitMs = 250; // minimised: nothing is drawn, only events are waited for
@@ -167,7 +180,8 @@ public:
     void PollEvents() override
     {
         SDL_Event event;
-        if (Inactive() && SDL_WaitEventTimeout(&event, _minimised ? MinimisedWaitMs : UnfocusedWaitMs))
+        if (WaitWhileInactive && Inactive() &&
+            SDL_WaitEventTimeout(&event, _minimised ? MinimisedWaitMs : UnfocusedWaitMs))
             Handle(event);
         while (SDL_PollEvent(&event))
             Handle(event);
@@ -195,8 +209,8 @@ private:
     void Create()
     {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, ContextMinorVersion);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, ContextProfile);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own framebuffer
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
@@ -214,7 +228,8 @@ private:
             throw DisplayUnavailable(SdlError("the window cannot be opened"));
         _context = SDL_GL_CreateContext(_window);
         if (!_context)
-            throw DisplayUnavailable(SdlError("the display offers no OpenGL 3.3 core context"));
+            throw DisplayUnavailable(
+                SdlError(std::string("the display offers no ") + ContextName + " context"));
         SDL_GL_MakeCurrent(_window, _context);
         SetSwapInterval();
         const BackendRegistry::FrameRendererFactory makeRenderer =

@@ -453,6 +453,27 @@ TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThreadOnceTextsHaveCo
     }
     EXPECT_EQ(allocations, 0u);
     EXPECT_EQ(client->Stats().Queued, 43u);
+// A build without threads (the browser's) runs the worker's steps on the main thread, once a frame.
+TEST(AnalyticsClient, OnTheMainThreadEachFrameStoresTheReportedEventsAndARefusedUploadKeepsThemQueued)
+{
+    TempDir dir;
+    const fs::path file = dir.Path / SqliteAnalyticsQueue::FileName;
+    EngineTest::LogRecorder logs;
+    {
+        AnalyticsClient client(Fast("https://collector.invalid/batch"), SqliteAnalyticsQueue::Open(file),
+                               std::make_shared<RefusingWebTransport>("this build makes no web requests"),
+                               AnalyticsWorker::MainThread);
+        ReportNumbered(client, 0, 3);
+        EXPECT_EQ(SqliteAnalyticsQueue::Open(file)->Size(), 0u) << "nothing runs between frames";
+        client.PublishNotices(); // the frame's step
+        EXPECT_EQ(SqliteAnalyticsQueue::Open(file)->Size(), 3u);
+        EXPECT_EQ(client.Stats().Queued, 3u);
+        EXPECT_EQ(client.Stats().FailedUploads, 1u) << "one upload was tried, and refused at once";
+        EXPECT_TRUE(logs.Contains("this build makes no web requests"));
+        EXPECT_FALSE(client.WaitUntilDelivered(0ms)) << "stored, not delivered: it answers without waiting";
+        ReportNumbered(client, 3, 5); // still in the inbox when the client ends
+    }
+    EXPECT_EQ(SqliteAnalyticsQueue::Open(file)->Size(), 5u);
 }
 
 TEST(AnalyticsQueue, AFileThatIsNoDatabaseIsSetAsideForAFreshQueue)
