@@ -21,6 +21,7 @@ constexpr auto StopCheckInterval = std::chrono::milliseconds(50);
 constexpr auto Idle = std::chrono::hours(1);
 constexpr std::size_t EventTextCapacity = 512; // the game's events take about 300 bytes
 constexpr std::size_t MaxSpareTexts = 32;      // more rarely wait at once; texts beyond are freed when stored
+constexpr std::size_t FirstSpareTexts = 8;     // made up front: a report never waits on the worker for storage
 
 Clock::duration Seconds(double seconds)
 {
@@ -72,6 +73,8 @@ AnalyticsClient::AnalyticsClient(AnalyticsSettings settings, std::unique_ptr<Ana
     _inbox.reserve(MaxSpareTexts);
     _taken.reserve(MaxSpareTexts);
     _spares.reserve(MaxSpareTexts);
+    for (std::size_t i = 0; i < FirstSpareTexts; ++i)
+        _spares.emplace_back().reserve(EventTextCapacity);
     if (!_settings.Endpoint.empty())
         Notice(false, "uploading to " + Printable(_settings.Endpoint));
     if (worker == AnalyticsWorker::Thread)

@@ -430,7 +430,7 @@ TEST(AnalyticsEventText, ATextThatIsNotUtf8FailsAsTheJsonLibraryFails)
     }
 }
 
-TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThreadOnceTextsHaveComeBack)
+TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThread)
 {
     auto client = MakeClient(Fast("")); // no endpoint: events are stored and stay queued
     const std::vector<AnalyticsParameter> finish = {
@@ -438,11 +438,7 @@ TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThreadOnceTextsHaveCo
         {"level_name", "Level09_DeepDrops, a name longer than a short text"},
         {"result", "lose"},
         {"time", 14}};
-    for (int i = 0; i < 3; ++i) // three in flight at once: three texts come back for reuse
-        client->ReportEvent("level_finish", finish);
-    ASSERT_TRUE(client->WaitUntilDelivered(Patience));
-
-    std::uint64_t allocations = 0;
+    std::uint64_t allocations = 0; // from the first report on: the client made its texts' storage up front
     for (int i = 0; i < 20; ++i)
     {
         const std::uint64_t before = EngineTest::AllocationCountOnThisThread();
@@ -452,7 +448,9 @@ TEST(AnalyticsClient, ReportingAllocatesNothingOnTheCallingThreadOnceTextsHaveCo
         ASSERT_TRUE(client->WaitUntilDelivered(Patience));
     }
     EXPECT_EQ(allocations, 0u);
-    EXPECT_EQ(client->Stats().Queued, 43u);
+    EXPECT_EQ(client->Stats().Queued, 40u);
+}
+
 // A build without threads (the browser's) runs the worker's steps on the main thread, once a frame.
 TEST(AnalyticsClient, OnTheMainThreadEachFrameStoresTheReportedEventsAndARefusedUploadKeepsThemQueued)
 {
