@@ -35,10 +35,15 @@
 
 namespace {
 
-/// The system's sound device and controller rumble while alive; recording only again afterwards.
+/// The system's sound device and controller rumble while alive; recording only again afterwards. The
+/// sound device opens in the background, while the first frame is made.
 struct SystemSound
 {
-    SystemSound() { Engine::UseSoundAndHapticsBackend(Engine::SoundAndHapticsBackend::System); }
+    SystemSound()
+    {
+        Engine::UseSoundAndHapticsBackend(Engine::SoundAndHapticsBackend::System,
+                                          Engine::SoundOpening::InBackground);
+    }
     ~SystemSound() { Engine::UseSoundAndHapticsBackend(Engine::SoundAndHapticsBackend::Null); }
     SystemSound(const SystemSound&) = delete;
     SystemSound& operator=(const SystemSound&) = delete;

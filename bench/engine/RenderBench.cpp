@@ -1,9 +1,11 @@
 // A whole rendered frame on the OpenGL renderer, off-screen (EGL surfaceless; llvmpipe where there is no
 // GPU): a level of 12 steps with a 60-link coil that is laid out again every frame, a world-space label on
 // every step's front face, a stream of particles and a few overlay rectangles, at 540 × 960. Time per frame
-// includes waiting for the frame to finish. The argument is the multisampling (4: the game's default; 0:
-// none), to read what anti-aliasing costs. BM_RenderClear draws an empty frame (the clear, the gradient and
-// the multisample resolve) the same way: the floor the scene's cost sits on.
+// includes waiting for the frame to finish. The argument is the anti-aliasing asked for (4: the game's
+// default, which a software renderer such as llvmpipe draws with the edge filter and a graphics card with
+// 4x multisampling; 0: none), to read what anti-aliasing costs. BM_RenderClear draws an empty frame (the
+// depth clear, the background and, with multisampling, the resolve) the same way: the floor the scene's
+// cost sits on.
 #include "bench/support/AllocationCounter.h"
 #include "engine/app/Application.h"
 #include "engine/core/Log.h"

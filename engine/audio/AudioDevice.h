@@ -77,6 +77,17 @@ public:
     /// the backend now in use. Voices of the old device end with it.
     static AudioBackend UseBackend(AudioBackend backend);
 
+    /// Like UseBackend(Mixer), but the device opens on a thread of its own (OpeningAudioDevice.h), so that
+    /// a window's first frames need not wait for it: Device() is at once a device whose one-shots are
+    /// dropped and whose looping voices wait until it is open. Backend() says Null and Null() nullptr
+    /// until then; without a sound device the null backend takes over with the same one warning.
+    /// `Null` opens the null device at once, as UseBackend does.
+    static void OpenBackendInBackground(AudioBackend backend);
+    /// Whether a background opening has not ended yet (as far as the main thread has seen).
+    static bool IsOpening();
+    /// Waits for a background opening to end; the backend now in use.
+    static AudioBackend WaitUntilOpened();
+
     /// A voice id never handed out before; devices take theirs from here.
     static VoiceId NewVoiceId() noexcept;
 };

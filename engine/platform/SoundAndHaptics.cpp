@@ -5,10 +5,14 @@
 
 namespace Engine {
 
-void UseSoundAndHapticsBackend(SoundAndHapticsBackend backend)
+void UseSoundAndHapticsBackend(SoundAndHapticsBackend backend, SoundOpening opening)
 {
     const bool system = backend == SoundAndHapticsBackend::System;
-    Audio::UseBackend(system ? AudioBackend::Mixer : AudioBackend::Null);
+    const AudioBackend audio = system ? AudioBackend::Mixer : AudioBackend::Null;
+    if (opening == SoundOpening::InBackground)
+        Audio::OpenBackendInBackground(audio);
+    else
+        Audio::UseBackend(audio);
     Haptics::UseBackend(system ? HapticsBackend::GameController : HapticsBackend::Null);
 }
 

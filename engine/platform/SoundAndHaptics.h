@@ -16,7 +16,15 @@ enum class SoundAndHapticsBackend
     System, ///< the machine's sound device and game controllers
 };
 
+/// When the system's sound device opens: before UseSoundAndHapticsBackend returns, or on a thread of its
+/// own while the game goes on (Audio::OpenBackendInBackground), so a window's first frame need not wait.
+enum class SoundOpening
+{
+    Now,
+    InBackground,
+};
+
 /// Opens `backend` for both Audio (engine/audio/AudioDevice.h) and Haptics (engine/platform/Haptics.h).
-void UseSoundAndHapticsBackend(SoundAndHapticsBackend backend);
+void UseSoundAndHapticsBackend(SoundAndHapticsBackend backend, SoundOpening opening = SoundOpening::Now);
 
 } // namespace Engine

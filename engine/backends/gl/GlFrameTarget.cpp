@@ -8,37 +8,47 @@
 namespace Engine::Backends {
 namespace {
 
-void Attach(GLuint framebuffer, GLuint color, GLuint depth, int samples, int width, int height)
+void Storage(GLuint renderbuffer, GLenum format, int samples, int width, int height)
 {
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    if (depth)
-    {
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, width, height);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    }
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+}
+
+void AttachRenderbuffer(GLenum attachment, GLuint renderbuffer)
+{
+    if (renderbuffer)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer);
+}
+
+/// Throws when the bound framebuffer cannot be drawn into.
+void CheckComplete(int width, int height)
+{
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-    {
-        char code[16];
-        std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
-        throw std::runtime_error("the " + std::to_string(width) + " x " + std::to_string(height) +
-                                 " frame buffer is incomplete (status " + code + ")");
-    }
+    if (status == GL_FRAMEBUFFER_COMPLETE)
+        return;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(status));
+    throw std::runtime_error("the " + std::to_string(width) + " x " + std::to_string(height) +
+                             " frame buffer is incomplete (status " + code + ")");
 }
 
 } // namespace
 
-GlFrameTarget::GlFrameTarget(int samples)
+GlFrameTarget::GlFrameTarget(FrameSmoothing smoothing, int samples) : _smoothing(smoothing)
 {
-    GLint most = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &most);
-    _samples = std::clamp(samples, 0, static_cast<int>(most));
-    if (_samples == 1)
-        _samples = 0;
+    if (_smoothing == FrameSmoothing::Multisampled)
+    {
+        GLint most = 0;
+        glGetIntegerv(GL_MAX_SAMPLES, &most);
+        _samples = std::clamp(samples, 0, static_cast<int>(most));
+        if (_samples < 2)
+        {
+            _samples = 0;
+            _smoothing = FrameSmoothing::None;
+        }
+    }
+    if (_smoothing == FrameSmoothing::EdgeFiltered)
+        _filter = std::make_unique<GlEdgeFilter>();
 }
 
 GlFrameTarget::~GlFrameTarget()
@@ -48,14 +58,17 @@ GlFrameTarget::~GlFrameTarget()
 
 void GlFrameTarget::Release()
 {
-    glDeleteRenderbuffers(4, _buffers);
+    glDeleteRenderbuffers(3, _buffers);
     for (GLuint& b : _buffers)
         b = 0;
-    if (_multisampled)
-        glDeleteFramebuffers(1, &_multisampled);
+    if (_sceneTexture)
+        glDeleteTextures(1, &_sceneTexture);
+    if (_scene)
+        glDeleteFramebuffers(1, &_scene);
     if (_resolved)
         glDeleteFramebuffers(1, &_resolved);
-    _multisampled = 0;
+    _sceneTexture = 0;
+    _scene = 0;
     _resolved = 0;
     _width = 0;
     _height = 0;
@@ -68,24 +81,76 @@ void GlFrameTarget::Resize(int width, int height)
     Release();
     _width = width;
     _height = height;
-    glGenRenderbuffers(4, _buffers);
+    const bool multisampled = _smoothing == FrameSmoothing::Multisampled;
+    glGenRenderbuffers(multisampled ? 3 : 2, _buffers);
+    const GLuint color = _buffers[0];
+    const GLuint depth = _buffers[1];
+    Storage(color, GL_RGBA8, 0, width, height);
+    Storage(depth, GL_DEPTH_COMPONENT24, _samples, width, height);
+
     glGenFramebuffers(1, &_resolved);
-    if (_samples > 1)
+    glBindFramebuffer(GL_FRAMEBUFFER, _resolved);
+    AttachRenderbuffer(GL_COLOR_ATTACHMENT0, color);
+    if (!multisampled)
+        AttachRenderbuffer(GL_DEPTH_ATTACHMENT, depth);
+    CheckComplete(width, height);
+
+    if (_smoothing != FrameSmoothing::None)
     {
-        glGenFramebuffers(1, &_multisampled);
-        Attach(_multisampled, _buffers[0], _buffers[1], _samples, width, height);
-        Attach(_resolved, _buffers[2], 0, 0, width, height);
+        glGenFramebuffers(1, &_scene);
+        glBindFramebuffer(GL_FRAMEBUFFER, _scene);
+        if (multisampled)
+        {
+            Storage(_buffers[2], GL_RGBA8, _samples, width, height);
+            AttachRenderbuffer(GL_COLOR_ATTACHMENT0, _buffers[2]);
+        }
+        else
+        {
+            glGenTextures(1, &_sceneTexture);
+            glBindTexture(GL_TEXTURE_2D, _sceneTexture);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneTexture, 0);
+        }
+        AttachRenderbuffer(GL_DEPTH_ATTACHMENT, depth);
+        CheckComplete(width, height);
     }
-    else
-        Attach(_resolved, _buffers[2], _buffers[3], 0, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+GLuint GlFrameTarget::SceneFramebuffer() const noexcept
+{
+    return _scene ? _scene : _resolved;
+}
+
+GLuint GlFrameTarget::LateFramebuffer() const noexcept
+{
+    return _smoothing == FrameSmoothing::Multisampled ? _scene : _resolved;
+}
+
+void GlFrameTarget::FilterEdges(const std::vector<PixelRect>& regions)
+{
+    if (_smoothing == FrameSmoothing::EdgeFiltered)
+    {
+        // The copy keeps every pixel the filter leaves alone; the filter draws only where it smooths.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolved);
+        glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, _resolved);
+        _filter->Draw(_sceneTexture, _width, _height, regions);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, LateFramebuffer());
 }
 
 void GlFrameTarget::Resolve() const
 {
-    if (_samples <= 1)
+    if (_smoothing != FrameSmoothing::Multisampled)
         return;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, _multisampled);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, _scene);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, _resolved);
     glBlitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

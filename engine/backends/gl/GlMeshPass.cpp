@@ -65,6 +65,15 @@ std::uint32_t GlMeshPass::MeshIndex(const MeshDescription& description)
     mesh.Key = key;
     mesh.IndexCount = static_cast<GLsizei>(geometry.Indices.size());
     mesh.DoubleSided = geometry.DoubleSided;
+    if (!geometry.Vertices.empty())
+    {
+        mesh.BoundsMin = mesh.BoundsMax = geometry.Vertices.front().Position;
+        for (const MeshVertex& v : geometry.Vertices)
+        {
+            mesh.BoundsMin = glm::min(mesh.BoundsMin, v.Position);
+            mesh.BoundsMax = glm::max(mesh.BoundsMax, v.Position);
+        }
+    }
     glGenVertexArrays(1, &mesh.Vao);
     glGenBuffers(1, &mesh.Vertices);
     glGenBuffers(1, &mesh.Indices);
@@ -92,10 +101,35 @@ std::uint32_t GlMeshPass::MeshIndex(const MeshDescription& description)
     return static_cast<std::uint32_t>(_meshes.size() - 1);
 }
 
+PixelRect GlMeshPass::ScreenRect(const GpuMesh& mesh, const glm::mat4& model, const GlFrameView& view) const
+{
+    constexpr int Margin = 2; // the pixels just outside a silhouette are smoothed too
+    const glm::mat4 toClip = view.ViewProjection * model;
+    glm::vec2 lo(1e9f);
+    glm::vec2 hi(-1e9f);
+    for (int corner = 0; corner < 8; ++corner)
+    {
+        const glm::vec3 p((corner & 1) ? mesh.BoundsMax.x : mesh.BoundsMin.x,
+                          (corner & 2) ? mesh.BoundsMax.y : mesh.BoundsMin.y,
+                          (corner & 4) ? mesh.BoundsMax.z : mesh.BoundsMin.z);
+        const glm::vec4 clip = toClip * glm::vec4(p, 1.0f);
+        if (clip.w < 1e-4f) // reaches behind the camera: anywhere on screen
+            return {{0, 0}, {view.Width, view.Height}};
+        const glm::vec2 ndc = glm::vec2(clip) / clip.w;
+        lo = glm::min(lo, ndc);
+        hi = glm::max(hi, ndc);
+    }
+    const glm::vec2 size(view.Width, view.Height);
+    const glm::vec2 pixelLo = glm::clamp((lo * 0.5f + 0.5f) * size, glm::vec2(-1.0f), size + 1.0f);
+    const glm::vec2 pixelHi = glm::clamp((hi * 0.5f + 0.5f) * size, glm::vec2(-1.0f), size + 1.0f);
+    return {glm::ivec2(glm::floor(pixelLo)) - Margin, glm::ivec2(glm::ceil(pixelHi)) + Margin};
+}
+
 void GlMeshPass::Collect(const GlFrameView& view)
 {
     _instances.clear();
     _order.clear();
+    _screenRects.clear();
     for (MeshRenderer* renderer : MeshRenderer::Visible())
     {
         const Material* material = renderer->GetMaterial();
@@ -119,7 +153,9 @@ void GlMeshPass::Collect(const GlFrameView& view)
         instance.Emission =
             glm::vec4(glm::vec3(material->DrawnColor(Material::EmissionColorName)), unlit ? 0.0f : 1.0f);
 
-        std::uint64_t key = static_cast<std::uint64_t>(MeshIndex(renderer->Mesh())) << 32;
+        const std::uint32_t mesh = MeshIndex(renderer->Mesh());
+        _screenRects.push_back(ScreenRect(_meshes[mesh], instance.Model, view));
+        std::uint64_t key = static_cast<std::uint64_t>(mesh) << 32;
         if (instance.Color.w < 0.999f)
             key |= KeyTransparent;
         if (glm::determinant(glm::mat3(instance.Model)) < 0.0f)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/backends/gl/GlApi.h"
+#include "engine/backends/gl/GlEdgeFilter.h"
 #include "engine/backends/gl/GlFrameView.h"
 #include "engine/backends/gl/GlProgram.h"
 #include "engine/render/MeshGeometry.h"
@@ -31,6 +32,9 @@ public:
     std::size_t MeshCount() const noexcept { return _meshes.size(); }
     /// Instances drawn by the last Draw.
     std::size_t InstanceCount() const noexcept { return _upload.size(); }
+    /// The screen rectangle of each instance of the last Draw (its mesh's bounding box, projected),
+    /// widened by a pixel or two: where its edges can be.
+    const std::vector<PixelRect>& ScreenRects() const noexcept { return _screenRects; }
 
 private:
     struct GpuMesh
@@ -41,6 +45,8 @@ private:
         GLuint Indices = 0;
         GLsizei IndexCount = 0;
         bool DoubleSided = false;
+        glm::vec3 BoundsMin{0.0f}; // of the vertices, in the mesh's own space
+        glm::vec3 BoundsMax{0.0f};
     };
     struct Instance
     {
@@ -57,6 +63,7 @@ private:
 
     std::uint32_t MeshIndex(const MeshDescription& description);
     void Collect(const GlFrameView& view);
+    PixelRect ScreenRect(const GpuMesh& mesh, const glm::mat4& model, const GlFrameView& view) const;
     void Upload();
     void DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t count);
 
@@ -74,6 +81,7 @@ private:
     std::vector<Instance> _instances; // in renderer order
     std::vector<SortKey> _order;
     std::vector<Instance> _upload; // in drawing order
+    std::vector<PixelRect> _screenRects;
     GLuint _instanceBuffer = 0;
     std::size_t _instanceCapacity = 0;
     std::vector<const void*> _warnedShaders;

@@ -24,20 +24,44 @@ namespace {
 const glm::vec4 DefaultBackgroundTop{0.55f, 0.80f, 0.98f, 1.0f};
 const glm::vec4 DefaultBackgroundBottom{0.93f, 0.96f, 1.0f, 1.0f};
 
+// The background gradient. Drawn into a single-sampled frame, it is drawn once into a framebuffer of its
+// own and copied from there each frame (a plain copy, far cheaper than shading every pixel again), drawn
+// again only when its colours or the frame's size change.
 class BackgroundPass
 {
 public:
-    BackgroundPass()
+    explicit BackgroundPass(bool cached)
         : _program("Background", Shaders::BackgroundVertex, Shaders::BackgroundFragment),
-          _bottom(_program.Uniform("u_Bottom")), _top(_program.Uniform("u_Top"))
+          _bottom(_program.Uniform("u_Bottom")), _top(_program.Uniform("u_Top")), _cached(cached)
     {
         glGenVertexArrays(1, &_vao);
     }
-    ~BackgroundPass() { glDeleteVertexArrays(1, &_vao); }
+    ~BackgroundPass()
+    {
+        ReleaseCache();
+        glDeleteVertexArrays(1, &_vao);
+    }
     BackgroundPass(const BackgroundPass&) = delete;
     BackgroundPass& operator=(const BackgroundPass&) = delete;
 
-    void Draw(const glm::vec4& bottom, const glm::vec4& top) const
+    /// Fills the colour of `target` (`width` × `height`, bound as the draw framebuffer).
+    void Draw(const glm::vec4& bottom, const glm::vec4& top, GLuint target, int width, int height)
+    {
+        if (!_cached)
+        {
+            Shade(bottom, top);
+            return;
+        }
+        if (width != _width || height != _height || bottom != _drawnBottom || top != _drawnTop)
+            Refresh(bottom, top, width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+
+private:
+    void Shade(const glm::vec4& bottom, const glm::vec4& top) const
     {
         glDisable(GL_DEPTH_TEST);
         glDepthMask(GL_FALSE);
@@ -50,12 +74,57 @@ public:
         glDepthMask(GL_TRUE);
     }
 
-private:
+    void Refresh(const glm::vec4& bottom, const glm::vec4& top, int width, int height)
+    {
+        if (width != _width || height != _height)
+        {
+            ReleaseCache();
+            glGenRenderbuffers(1, &_color);
+            glBindRenderbuffer(GL_RENDERBUFFER, _color);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+            glGenFramebuffers(1, &_framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
+            _width = width;
+            _height = height;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        Shade(bottom, top);
+        _drawnBottom = bottom;
+        _drawnTop = top;
+    }
+
+    void ReleaseCache()
+    {
+        if (_framebuffer)
+            glDeleteFramebuffers(1, &_framebuffer);
+        if (_color)
+            glDeleteRenderbuffers(1, &_color);
+        _framebuffer = 0;
+        _color = 0;
+        _width = 0;
+        _height = 0;
+    }
+
     GlProgram _program;
     GLint _bottom;
     GLint _top;
     GLuint _vao = 0;
+    bool _cached;
+    GLuint _framebuffer = 0;
+    GLuint _color = 0;
+    int _width = 0;
+    int _height = 0;
+    glm::vec4 _drawnBottom{-1.0f};
+    glm::vec4 _drawnTop{-1.0f};
 };
+
+FrameSmoothing SmoothingFor(int samples, bool software)
+{
+    if (samples < 2)
+        return FrameSmoothing::None;
+    return software ? FrameSmoothing::EdgeFiltered : FrameSmoothing::Multisampled;
+}
 
 GlFrameView MakeView(const Camera& camera, const glm::mat4& pose, int width, int height)
 {
@@ -76,7 +145,9 @@ GlFrameView MakeView(const Camera& camera, const glm::mat4& pose, int width, int
 struct GlRenderer::Passes
 {
     Passes(int samples, bool software)
-        : Target(samples), Meshes(software ? MeshDetail::Light : MeshDetail::Full)
+        : Target(SmoothingFor(samples, software), samples),
+          Background(Target.Smoothing() != FrameSmoothing::Multisampled),
+          Meshes(software ? MeshDetail::Light : MeshDetail::Full)
     {
     }
 
@@ -90,6 +161,7 @@ struct GlRenderer::Passes
     RenderPoseRecorder Poses;
     DrawList2D OverlayList;
     WorldDrawList WorldList;
+    const std::vector<PixelRect> NoRegions;
 };
 
 #ifdef __EMSCRIPTEN__
@@ -165,17 +237,17 @@ void GlRenderer::Render(int width, int height)
     ++_frame;
     Passes& p = *_passes;
     p.Target.Resize(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, p.Target.DrawFramebuffer());
+    const GLuint scene = p.Target.SceneFramebuffer();
+    glBindFramebuffer(GL_FRAMEBUFFER, scene);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT); // the background covers every pixel's colour
 
     Camera* camera = Camera::Main();
     FrameOverlayView overlayView{width, height};
     p.Background.Draw(camera ? camera->BackgroundBottom : DefaultBackgroundBottom,
-                      camera ? camera->BackgroundTop : DefaultBackgroundTop);
+                      camera ? camera->BackgroundTop : DefaultBackgroundTop, scene, width, height);
     if (camera)
     {
         const glm::mat4 pose = p.Poses.CameraPose(*camera);
@@ -185,13 +257,16 @@ void GlRenderer::Render(int width, int height)
         overlayView.HasCamera = true;
         overlayView.ViewProjection = view.ViewProjection;
         p.Meshes.Draw(view, camera->BackgroundTop);
+        p.Target.FilterEdges(p.Meshes.ScreenRects());
         WorldOverlays::BuildAll(p.WorldList, WorldView::Of(*camera, pose, height));
         p.WorldCanvases.Draw(p.WorldList, view, p.Textures);
         p.Billboards.Draw(view, p.Textures);
     }
+    else
+        p.Target.FilterEdges(p.NoRegions);
     Overlays::BuildAll(p.OverlayList);
     p.Overlay.Draw(p.OverlayList, width, height, p.Textures, _frame);
-    glBindFramebuffer(GL_FRAMEBUFFER, p.Target.DrawFramebuffer());
+    glBindFramebuffer(GL_FRAMEBUFFER, p.Target.LateFramebuffer());
     glViewport(0, 0, width, height);
     FrameOverlays::DrawAll(overlayView);
     p.Textures.Evict(_frame);

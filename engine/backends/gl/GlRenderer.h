@@ -1,12 +1,12 @@
 // GlRenderer: draws a frame of the current application with OpenGL 3.3 (docs/rendering.md).
 //
 // On a software renderer (IsSoftwareRenderer), where vertex work and multisampling are dear, curved meshes
-// are built with MeshDetail::Light and anti-aliasing (samples > 1) is the edge filter (GlEdgeFilter)
-// instead of multisampling.
+// are built with MeshDetail::Light, anti-aliasing (samples > 1) is the edge filter (GlEdgeFilter) instead
+// of multisampling, and the background is copied from a gradient drawn once (GlFrameTarget).
 //
-// The frame, into the renderer's own framebuffer (GlFrameTarget, 4× multisampled unless turned off):
+// The frame, into the renderer's own framebuffers (GlFrameTarget):
 //   1. the background gradient of Camera::Main() (BackgroundBottom to BackgroundTop);
-//   2. the visible MeshRenderers, lit (GlMeshPass);
+//   2. the visible MeshRenderers, lit (GlMeshPass); with the edge filter, their edges are smoothed here;
 //   3. the world overlays' WorldDrawList (world-space canvases), blended, depth-tested (GlWorldCanvasPass);
 //   4. sprites and particles, blended (GlBillboardPass);
 //   5. the overlays' DrawList2D, in screen pixels (GlOverlayPass).

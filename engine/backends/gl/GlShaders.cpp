@@ -194,4 +194,94 @@ void main()
 }
 )";
 
+const char* const PixelQuadVertex = R"(#version 330 core
+layout(location = 0) in vec2 a_Pixel;
+uniform vec2 u_Texel; // one pixel, in texture coordinates
+void main()
+{
+    gl_Position = vec4(a_Pixel * u_Texel * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const EdgeFilterFragment = R"(#version 330 core
+precision highp float;
+uniform sampler2D u_Frame;
+uniform vec2 u_Texel; // one pixel, in texture coordinates
+layout(location = 0) out vec4 o_Color;
+
+// Colours are compared as vectors, not by brightness alone: two colours of about one brightness (a warm
+// step against a pale sky) still make an edge.
+vec3 At(vec2 uv)
+{
+    return texture(u_Frame, uv).rgb;
+}
+
+void main()
+{
+    vec2 uv = gl_FragCoord.xy * u_Texel;
+    vec4 centre = texture(u_Frame, uv);
+    vec3 m = centre.rgb;
+    vec3 n = At(uv + vec2(0.0, u_Texel.y));
+    vec3 s = At(uv - vec2(0.0, u_Texel.y));
+    vec3 e = At(uv + vec2(u_Texel.x, 0.0));
+    vec3 w = At(uv - vec2(u_Texel.x, 0.0));
+    float dn = distance(n, m);
+    float ds = distance(s, m);
+    float de = distance(e, m);
+    float dw = distance(w, m);
+    float contrast = max(max(dn, ds), max(de, dw));
+    // Flat areas and soft shading keep their pixels: the frame was copied here before this pass.
+    if (contrast < 0.05)
+        discard;
+
+    // The edge is level when colour changes more across rows than across columns. It lies between this
+    // pixel and the neighbour that differs most from it, on the side `across` points to.
+    bool level = length(n + s - 2.0 * m) >= length(e + w - 2.0 * m);
+    bool towardsAfter = level ? dn >= ds : de >= dw;
+    vec3 neighbour = level ? (towardsAfter ? n : s) : (towardsAfter ? e : w);
+    vec2 across = (level ? vec2(0.0, u_Texel.y) : vec2(u_Texel.x, 0.0)) * (towardsAfter ? 1.0 : -1.0);
+    vec2 along = level ? vec2(u_Texel.x, 0.0) : vec2(0.0, u_Texel.y);
+    vec3 edgeColor = 0.5 * (m + neighbour);
+    vec3 towardsThis = m - neighbour;
+    float step = 0.25 * dot(towardsThis, towardsThis);
+
+    // Walk along the edge both ways, half a pixel across (where filtering mixes the two sides), until the
+    // mix moves towards one side: the edge's ends. The strides grow, so long edges are measured too.
+    vec2 edge = uv + 0.5 * across;
+    float offsets[8] = float[8](1.0, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0);
+    float backDistance = 24.0;
+    float forthDistance = 24.0;
+    float backEnd = 0.0;
+    float forthEnd = 0.0;
+    for (int i = 0; i < 8; ++i)
+    {
+        // How far the mix has moved towards this pixel's colour (negative: towards the neighbour's).
+        float back = dot(At(edge - along * offsets[i]) - edgeColor, towardsThis);
+        float forth = dot(At(edge + along * offsets[i]) - edgeColor, towardsThis);
+        if (backDistance > 20.0 && abs(back) >= step)
+        {
+            backDistance = offsets[i];
+            backEnd = back;
+        }
+        if (forthDistance > 20.0 && abs(forth) >= step)
+        {
+            forthDistance = offsets[i];
+            forthEnd = forth;
+        }
+    }
+    // Along a stair-stepped edge the true boundary crosses this pixel where the nearer end turns to the
+    // neighbour's side: there the neighbour's colour covers part of this pixel, the more the nearer.
+    float nearest = min(backDistance, forthDistance);
+    float endMove = backDistance < forthDistance ? backEnd : forthEnd;
+    float edgeBlend = endMove < 0.0 ? 0.5 - nearest / (backDistance + forthDistance) : 0.0;
+
+    // Thin features (a pixel unlike all its neighbours) are softened by how much they stand out.
+    float standOut = clamp(distance(0.25 * (n + s + e + w), m) / contrast, 0.0, 1.0);
+    float thinBlend = 0.6 * standOut * standOut * (3.0 - 2.0 * standOut);
+
+    float blend = max(edgeBlend, thinBlend);
+    o_Color = vec4(At(uv + across * blend), centre.a);
+}
+)";
+
 } // namespace Engine::Backends::Shaders

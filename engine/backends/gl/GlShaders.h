@@ -9,6 +9,10 @@ namespace Engine::Backends::Shaders {
 extern const char* const BackgroundVertex;
 extern const char* const BackgroundFragment;
 
+/// Quads in pixels of the frame, and the edge filter drawn with them (GlEdgeFilter.h).
+extern const char* const PixelQuadVertex;
+extern const char* const EdgeFilterFragment;
+
 /// Meshes, one instance per renderer: soft wrapped key light, hemisphere fill, a gentle rim and a small
 /// highlight, plus emission. An instance whose Emission.a is 0 is drawn unlit.
 extern const char* const LitVertex;
