@@ -22,6 +22,8 @@ Engine::AsyncTask<> MNetwork::ManagerInitialization()
 void MNetwork::OnManagerDisable()
 {
     _waiterForInternet.Stop();
+    _connectionRequestRoutine.Stop();
+    _www.Dispose();
 }
 
 std::string MNetwork::ProbeAddress() const
@@ -44,7 +46,6 @@ void MNetwork::OnCheckInternetConnection()
     _waiterForInternet.Stop();
     _connectionRequestRoutine.Stop();
     _autoCheckCoroutine.Stop();
-    _www.Dispose();
     _waiterForInternet = CheckConnection(_timeout);
 }
 
@@ -64,8 +65,7 @@ Engine::FrameRoutine MNetwork::CheckConnection(float timer)
     }
     const bool reached = _lastAttemptState == ConnectionAttemptState::Success;
     _state = reached ? InternetStatus::Connected : InternetStatus::NotReachable;
-    _connectionRequestRoutine.Stop();
-    _www.Dispose();
+    _connectionRequestRoutine.Stop(); // an unanswered request carries on: the next check waits for it
     if (!reached)
         _autoCheckCoroutine = AutoCheckCoroutine();
 }
@@ -73,7 +73,10 @@ Engine::FrameRoutine MNetwork::CheckConnection(float timer)
 Engine::FrameRoutine MNetwork::ConnectionRequest()
 {
     _lastAttemptState = ConnectionAttemptState::Wait;
-    _www = Engine::WebRequest::Get(ProbeAddress());
+    // A request of an earlier check that is still unanswered is waited for, not made again: a name
+    // lookup that hangs would otherwise leave one more lookup thread behind at every check.
+    if (!_www.IsStarted() || _www.IsDone())
+        _www = Engine::WebRequest::Get(ProbeAddress());
     while (!_www.IsDone())
         co_await Engine::NextFrame();
     _lastAttemptState =

@@ -3,7 +3,8 @@
 // A check starts every 10 s (a fixed timer) and whenever UpdateConnectionStatus fires. It requests the
 // probe page over and over (a failed request is retried on the next frame) until one succeeds or _timeout
 // seconds pass, then sets Status to Connected or NotReachable; a failed check schedules another after
-// _autoCheckDelay seconds. Starting a check stops the one under way, with its request. With
+// _autoCheckDelay seconds. Starting a check stops the one under way; its request, if still unanswered,
+// carries on and is the new check's first attempt (an answer that came between checks is not used). With
 // _stateAlwaysConnected every check says Connected at once, with a warning and no request.
 //
 // The two probe addresses are build settings in project.json (defaults: a public search page, and one

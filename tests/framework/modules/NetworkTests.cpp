@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
@@ -203,6 +204,39 @@ TEST_F(NetworkTest, DisablingOrDestroyingMidCheckStopsItAndItsRequest)
     Network = nullptr;
     RunFor(4.0); // nothing resumes into the destroyed manager (the sanitizer build would say)
     EXPECT_EQ(WebRequest::CurrentTransport()->Unfinished(), 0u);
+}
+
+// A probe that never answers in time (a name lookup that hangs does the same) is one request for as
+// long as it is unanswered, not a new one at every check: each abandoned request left its lookup thread.
+TEST_F(NetworkTest, AnUnansweredRequestCarriesOnIntoTheNextCheckAndItsAnswerCounts)
+{
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    Server.Http().Get("/slow", [this, answered](const httplib::Request&, httplib::Response& r) {
+        ++Hits;
+        answered.wait_for(std::chrono::seconds(20));
+        r.status = 200;
+    });
+    Server.Start();
+    Launch(Server.URL("/slow"));
+    const auto waitUntil = [](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+
+    Network->UpdateConnectionStatus.Fire();
+    waitUntil([this] { return Hits == 1; });
+    App->RunFrames(185); // the check's 3 s pass unanswered
+    EXPECT_EQ(Verdict(), Status::NotReachable);
+
+    Network->UpdateConnectionStatus.Fire(); // a new check, the first request still under way
+    App->RunFrames(30);
+    answer.set_value();
+    waitUntil([] { return WebRequest::CurrentTransport()->Unfinished() == 0; });
+    App->RunFrames(2);
+    EXPECT_EQ(Verdict(), Status::Connected);
+    EXPECT_EQ(Hits, 1) << "the second check waited for the first request";
 }
 
 } // namespace
