@@ -370,6 +370,22 @@ std::unique_ptr<PhysicsWorld> CreateBulletPhysicsWorld(FrameHooks& hooks)
     return std::make_unique<BulletPhysicsWorld>(hooks);
 }
 
+void detail::PhysicsColliderState::TransformChanged()
+{
+    if (Moved || !MovedList)
+        return;
+    Moved = true;
+    MovedList->push_back(this);
+}
+
+void detail::PhysicsBodyState::TransformChanged()
+{
+    if (Moved || !MovedList)
+        return;
+    Moved = true;
+    MovedList->push_back(this);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The world
 
@@ -404,6 +420,8 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _pairs.reserve(64);
     _newPairs.reserve(64);
     _events.reserve(64);
+    _movedColliders.reserve(256);
+    _movedBodies.reserve(64);
     hooks.SimulatePhysics = [this](float dt) { Step(dt); };
 }
 
@@ -413,6 +431,7 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     // Every behaviour normally left before this; unbind any that did not, so none points here afterwards.
     for (auto& b : _bodies)
     {
+        Unwatch(*b);
         Bind(*b->Owner, nullptr, nullptr);
         if (b->Body)
             _world->removeRigidBody(b->Body.get());
@@ -421,6 +440,7 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     }
     for (auto& s : _colliders)
     {
+        Unwatch(*s);
         Bind(*s->Owner, nullptr, nullptr);
         if (s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger)
             _world->removeCollisionObject(s->Object.get());
@@ -468,10 +488,28 @@ void BulletPhysicsWorld::Step(float dt)
 
 void BulletPhysicsWorld::SyncAll()
 {
-    for (std::size_t i = 0; i < _bodies.size(); ++i)
-        SyncBody(*_bodies[i]);
     for (std::size_t i = 0; i < _colliders.size(); ++i)
-        SyncCollider(*_colliders[i]);
+        SyncFields(*_colliders[i]);
+    if (_movedBodies.empty() && _movedColliders.empty())
+        return;
+    // In the order of the world's lists, as a pass over all of them would place them.
+    std::sort(_movedBodies.begin(), _movedBodies.end(),
+              [](const PhysicsBodyState* a, const PhysicsBodyState* b) { return a->Index < b->Index; });
+    for (PhysicsBodyState* b : _movedBodies)
+    {
+        b->Moved = false;
+        SyncBody(*b);
+    }
+    _movedBodies.clear();
+    std::sort(
+        _movedColliders.begin(), _movedColliders.end(),
+        [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->Index < b->Index; });
+    for (PhysicsColliderState* s : _movedColliders)
+    {
+        s->Moved = false;
+        SyncPose(*s);
+    }
+    _movedColliders.clear();
 }
 
 void BulletPhysicsWorld::WriteBack()
@@ -523,6 +561,7 @@ void BulletPhysicsWorld::Add(Collider& collider)
         s.Body->Colliders.push_back(&s);
     Bind(collider, this, &s);
     _colliders.push_back(std::move(owned));
+    Watch(s);
     if (!parked)
         Build(s, true);
     else if (s.Mode == ColliderMode::Static && s.Body) // its object has gained a body: now a part of it
@@ -594,6 +633,7 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     // Static colliders and triggers are parked, shapes and objects kept, so a collider that comes and goes
     // (a pooled effect, a link of the coil) costs no allocation; a body's part goes with its body's shape.
     const bool park = s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger;
+    Unwatch(*s);
     if (!park)
         Tear(*s, true);
     PurgePairs(*s);
@@ -616,6 +656,7 @@ void BulletPhysicsWorld::Remove(Collider& collider)
 void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
 {
     const Collider& c = *s.Owner;
+    Changed(s);
     s.Geometry = c.Geometry();
     s.Center = c.Center;
     s.Trigger = c.IsTrigger;
@@ -678,6 +719,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
 void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
 {
     const ColliderMode mode = std::exchange(s.Mode, ColliderMode::Inert);
+    Changed(s);
     if (mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
     if (mode == ColliderMode::Static || mode == ColliderMode::Trigger)
@@ -690,6 +732,7 @@ void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
 
 void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 {
+    Changed(s);
     s.Object->setWorldTransform(ColliderPose(*s.Owner, s.World, s.Center));
     if (s.Object->getBroadphaseHandle())
         _world->updateSingleAabb(s.Object.get());
@@ -697,21 +740,29 @@ void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 
 void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
 {
+    if (!SyncFields(s))
+        SyncPose(s);
+}
+
+bool BulletPhysicsWorld::SyncFields(PhysicsColliderState& s)
+{
     const Collider& c = *s.Owner;
-    const ColliderGeometry geometry = c.Geometry();
-    if (!SameGeometry(geometry, s.Geometry) || !SameBits(c.Center, s.Center) || c.IsTrigger != s.Trigger)
-    {
-        s.ErrorReported = false; // new values: report them if they are bad
-        Tear(s, true);
-        Build(s, true);
-        return;
-    }
-    const glm::mat4& world = c.GetTransform().LocalToWorldMatrix();
+    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center, s.Center) && c.IsTrigger == s.Trigger)
+        return false;
+    s.ErrorReported = false; // new values: report them if they are bad
+    Tear(s, true);
+    Build(s, true);
+    return true;
+}
+
+void BulletPhysicsWorld::SyncPose(PhysicsColliderState& s)
+{
+    const glm::mat4& world = s.Owner->GetTransform().LocalToWorldMatrix();
     if (SameBits(world, s.World))
         return;
     ScaledShape scaled;
-    if (s.Mode == ColliderMode::Inert || !ScaleShape(geometry, s.Center, LossyScale(world), scaled).empty() ||
-        !SameScaled(scaled, s.Scaled))
+    if (s.Mode == ColliderMode::Inert ||
+        !ScaleShape(s.Geometry, s.Center, LossyScale(world), scaled).empty() || !SameScaled(scaled, s.Scaled))
     {
         Tear(s, true);
         Build(s, true);
@@ -742,6 +793,34 @@ void BulletPhysicsWorld::WakeBodiesNear(const btCollisionObject& object)
     for (const btCollisionObject* candidate : _candidates)
         if (candidate->getUserIndex() == BodyObject)
             static_cast<const PhysicsBodyState*>(candidate->getUserPointer())->Body->activate(true);
+}
+
+void BulletPhysicsWorld::Watch(PhysicsColliderState& s)
+{
+    s.MovedList = &_movedColliders;
+    s.Owner->GetTransform().Watch(s);
+}
+
+void BulletPhysicsWorld::Unwatch(PhysicsColliderState& s)
+{
+    s.Owner->GetTransform().Unwatch(s);
+    s.MovedList = nullptr;
+    if (std::exchange(s.Moved, false))
+        std::erase(_movedColliders, &s);
+}
+
+void BulletPhysicsWorld::Watch(PhysicsBodyState& b)
+{
+    b.MovedList = &_movedBodies;
+    b.Owner->GetTransform().Watch(b);
+}
+
+void BulletPhysicsWorld::Unwatch(PhysicsBodyState& b)
+{
+    b.Owner->GetTransform().Unwatch(b);
+    b.MovedList = nullptr;
+    if (std::exchange(b.Moved, false))
+        std::erase(_movedBodies, &b);
 }
 
 void BulletPhysicsWorld::PurgePairs(const PhysicsColliderState& s)
@@ -788,6 +867,7 @@ void BulletPhysicsWorld::Add(Rigidbody& body)
     b.Seen = raw;
     Bind(body, this, &b);
     _bodies.push_back(std::move(owned));
+    Watch(b);
     // The object's colliders become the body's parts.
     for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
     {
@@ -813,6 +893,7 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
     PhysicsBodyState* b = StateOf(body);
     if (!b)
         return;
+    Unwatch(*b);
     if (!b->Settings.Kinematic)
     {
         StoredVelocity(body) = ToGlm(b->Body->getLinearVelocity());
@@ -968,7 +1049,10 @@ void BulletPhysicsWorld::PlaceParts(PhysicsBodyState& b)
 {
     for (PhysicsColliderState* s : b.Colliders)
         if (s->Mode == ColliderMode::BodyPart)
+        {
+            Changed(*s);
             s->Object->setWorldTransform(b.Pose * s->Local);
+        }
 }
 
 glm::vec3 BulletPhysicsWorld::Velocity(const Rigidbody& body) const
@@ -1219,28 +1303,32 @@ void BulletPhysicsWorld::DetectTriggers()
         auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
         const SceneObject* self = &trigger.Owner->GetSceneObject();
         // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
-        const int layer = self->Layer();
+        NoteLayer(trigger, self->Layer());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(
-                *ghost.getOverlappingObject(i), [&](PhysicsColliderState& other, btCollisionObject& object) {
-                    const SceneObject* owner = &other.Owner->GetSceneObject();
-                    if (owner != self && _layerFilter->Meet(layer, owner->Layer()) && Touches(ghost, object))
-                        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-                });
+            ForEachPart(*ghost.getOverlappingObject(i), [&](PhysicsColliderState& other,
+                                                            btCollisionObject& object) {
+                const SceneObject* owner = &other.Owner->GetSceneObject();
+                if (owner == self)
+                    return;
+                NoteLayer(other, owner->Layer());
+                if (!_layerFilter->Meet(trigger.Layer, other.Layer))
+                    return;
+                const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
+                if (resting ? TouchedAtLastPass(trigger, other) : Touches(ghost, object))
+                    _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
+            });
     }
-    const auto bySlots = [](const TriggerPair& a, const TriggerPair& b) {
-        return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;
-    };
-    std::sort(_newPairs.begin(), _newPairs.end(), bySlots);
+    ++_triggerPasses;
+    std::sort(_newPairs.begin(), _newPairs.end(), BySlots);
 
     // Entered: overlapping now, not at the last step.
     _events.clear();
     auto old = _pairs.begin();
     for (const TriggerPair& p : _newPairs)
     {
-        while (old != _pairs.end() && bySlots(*old, p))
+        while (old != _pairs.end() && BySlots(*old, p))
             ++old;
-        if (old != _pairs.end() && !bySlots(p, *old))
+        if (old != _pairs.end() && !BySlots(p, *old))
             continue;
         _events.push_back({p.TriggerSlot, p.OtherSlot, Handle<Collider>(p.Trigger->Owner),
                            Handle<Collider>(p.Other->Owner)});
@@ -1260,6 +1348,22 @@ void BulletPhysicsWorld::DetectTriggers()
                                   return a.ReceiverSlot == b.ReceiverSlot && a.OtherSlot == b.OtherSlot;
                               }),
                   _events.end());
+}
+
+bool BulletPhysicsWorld::TouchedAtLastPass(const PhysicsColliderState& trigger,
+                                           const PhysicsColliderState& other) const
+{
+    const TriggerPair key{trigger.Slot, other.Slot, nullptr, nullptr};
+    const auto found = std::lower_bound(_pairs.begin(), _pairs.end(), key, BySlots);
+    return found != _pairs.end() && found->Trigger == &trigger && found->Other == &other;
+}
+
+void BulletPhysicsWorld::NoteLayer(PhysicsColliderState& s, int layer)
+{
+    if (layer == s.Layer)
+        return;
+    s.Layer = layer;
+    Changed(s); // pairs the matrix kept apart may meet now, and the other way round
 }
 
 void BulletPhysicsWorld::DeliverTriggerEvents()

@@ -483,6 +483,76 @@ TEST_F(PhysicsTests, CollidersTakePartOnlyWhileEnabledOnActiveObjectsAndFollowTh
     EXPECT_EQ(physics.ColliderCount(), 0u);
 }
 
+TEST_F(PhysicsTests, AColliderMovedInAnyWayAfterAQuerySawItIsFoundAtItsNewPlaceByTheNextQuery)
+{
+    // Each case moves the box from x = 0 to x = 5 after a query has taken its pose; the next query must see
+    // the move, however it came about and whatever read the transform in between.
+    struct Case
+    {
+        const char* Name;
+        std::function<void(Transform& box, Transform& parent, Transform& grandparent, Transform& other)> Move;
+    };
+    const std::vector<Case> cases = {
+        {"its own position",
+         [](Transform& box, Transform&, Transform&, Transform&) {
+             box.SetPosition({5, 0, 0});
+         }},
+        {"its parent's position",
+         [](Transform&, Transform& parent, Transform&, Transform&) {
+             parent.SetLocalPosition({5, 0, 0});
+         }},
+        {"its grandparent moved and turned",
+         [](Transform&, Transform&, Transform& grandparent, Transform&) {
+             grandparent.SetLocalPosition({5, 0, 0});
+             grandparent.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"read by other code between two moves",
+         [](Transform& box, Transform&, Transform&, Transform&) {
+             box.SetPosition({3, 0, 0});
+             (void)box.LocalToWorldMatrix(); // as a renderer would, between the query and the next move
+             box.SetPosition({5, 0, 0});
+         }},
+        {"its parent moved while itself was already moved",
+         [](Transform& box, Transform& parent, Transform&, Transform&) {
+             box.SetLocalPosition({4, 0, 0});
+             parent.SetLocalPosition({1, 0, 0});
+         }},
+        {"reparented keeping its local pose",
+         [](Transform& box, Transform&, Transform&, Transform& other) { box.SetParent(&other, false); }},
+        {"grown by its parent's scale, then moved back into reach",
+         [](Transform& box, Transform& parent, Transform&, Transform&) {
+             parent.SetLocalScale({2, 2, 2});
+             box.SetLocalPosition({2.5f, 0, 0});
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SceneObject& grandparent = TheWorld().CreateObject("grandparent");
+        SceneObject& parent = TheWorld().CreateObject("parent", &grandparent);
+        SceneObject& other = TheWorld().CreateObject("other");
+        other.GetTransform().SetPosition({5, 0, 0});
+        auto& box = Make<BoxCollider>("box", {0, 0, 0}, 0, &parent);
+        App->RunFrames(1);
+        ASSERT_TRUE(Contains(Overlap({0, 0, 0}, 0.01f), box));
+        c.Move(box.GetTransform(), parent.GetTransform(), grandparent.GetTransform(), other.GetTransform());
+        EXPECT_TRUE(Contains(Overlap({5, 0, 0}, 0.01f), box)) << "at once";
+        EXPECT_FALSE(Contains(Overlap({0, 0, 0}, 0.01f), box));
+        App->RunFrames(1);
+        EXPECT_TRUE(Contains(Overlap({5, 0, 0}, 0.01f), box)) << "after a step";
+        // Moved again after this query: still followed.
+        other.GetTransform().SetPosition({-5, 0, 0});
+        box.GetTransform().SetParent(&other.GetTransform(), false);
+        box.GetTransform().SetLocalPosition({0, 0, 0});
+        EXPECT_TRUE(Contains(Overlap({-5, 0, 0}, 0.01f), box));
+        EXPECT_FALSE(Contains(Overlap({5, 0, 0}, 0.01f), box));
+        TheWorld().DestroyImmediate(box.GetSceneObject());
+        TheWorld().DestroyImmediate(grandparent);
+        TheWorld().DestroyImmediate(other);
+    }
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 0u);
+}
+
 // --- triggers ---------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder)
@@ -561,6 +631,99 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
     plain.SetEnabled(true);
     App->RunFrames(1);
     EXPECT_EQ(heard, (std::vector<Heard>{{"gate", "plain", Time::PhysicsStepCount()}}));
+}
+
+TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeaves)
+{
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+    constexpr int Links = 11;
+
+    SceneObject& holder = TheWorld().CreateObject("holder");
+    auto& gate = Make<BoxCollider>("gate", {0, 0, 0}, Ground, &holder);
+    gate.Size = {2, 2, 2};
+    gate.IsTrigger = true;
+    auto& visitor = MakeBox("visitor", {0.5f, 0, 0}, {0.4f, 0.4f, 0.4f});
+    Rigidbody& sleeper = MakeBody("sleeper", {-0.5f, 0, 0}, 0.2f);
+    sleeper.UseGravity = false;
+    std::vector<std::string> heard;
+    const Subscription listening =
+        gate.OnTriggerEnter().Subscribe([&heard](Collider* other) { heard.push_back(other->Name()); });
+    App->RunFrames(2);
+    ASSERT_EQ(heard, (std::vector<std::string>{"visitor", "sleeper"}));
+    ASSERT_TRUE(App->RunUntil([&] { return sleeper.IsSleeping(); }, 10.0));
+    App->RunFrames(30);
+    EXPECT_EQ(heard.size(), 2u) << "at rest inside: no new enter";
+
+    // Each way out and back in: nothing heard while out, one enter when back.
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Out;
+        std::function<void()> In;
+        std::vector<std::string> Heard;
+    };
+    const std::vector<Case> cases = {
+        {"moved away",
+         [&] {
+             visitor.GetTransform().SetPosition({5, 0, 0});
+         },
+         [&] {
+             visitor.GetTransform().SetPosition({0.5f, 0, 0});
+         },
+         {"visitor"}},
+        {"the trigger's holder moved away",
+         [&] {
+             holder.GetTransform().SetPosition({0, 5, 0});
+         },
+         [&] {
+             holder.GetTransform().SetPosition({0, 0, 0});
+         },
+         {"visitor", "sleeper"}},
+        {"its Center moved out and back",
+         [&] {
+             visitor.Center = {5, 0, 0};
+         },
+         [&] {
+             visitor.Center = {0, 0, 0};
+         },
+         {"visitor"}},
+        {"to a layer the trigger does not meet and back",
+         [&] { visitor.GetSceneObject().SetLayer(Links); },
+         [&] { visitor.GetSceneObject().SetLayer(0); },
+         {"visitor"}},
+        {"disabled and enabled",
+         [&] { visitor.SetEnabled(false); },
+         [&] { visitor.SetEnabled(true); },
+         {"visitor"}},
+        {"a sleeping body pushed out and pulled back",
+         [&] {
+             sleeper.AddForce({-240, 0, 0}, ForceMode::VelocityChange);
+         },
+         [&] {
+             sleeper.SetVelocity({0, 0, 0});
+             sleeper.GetTransform().SetPosition({-0.5f, 0, 0});
+         },
+         {"sleeper"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        heard.clear();
+        c.Out();
+        App->RunFrames(3);
+        EXPECT_TRUE(heard.empty());
+        App->RunFrames(10); // at rest outside
+        c.In();
+        App->RunFrames(3);
+        EXPECT_EQ(heard, c.Heard);
+        App->RunFrames(10); // at rest inside again
+        EXPECT_EQ(heard, c.Heard);
+    }
 }
 
 TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndRebuildOnlyWhenChanged)
