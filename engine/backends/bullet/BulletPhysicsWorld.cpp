@@ -40,6 +40,9 @@ btVector3 ParkingPlace(std::size_t index)
             1e5f};
 }
 
+// Parked bodies' places start here, apart from the parked colliders'.
+constexpr std::size_t ParkedBodyPlaces = 4096 * 1024;
+
 // Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
 constexpr float LinearSleepThreshold = 0.1f;
 constexpr float AngularSleepThreshold = 0.1f;
@@ -449,6 +452,9 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     for (auto& parked : _parked)
         _world->removeCollisionObject(parked.State->Object.get());
     _parked.clear();
+    for (auto& parked : _parkedBodies)
+        _world->removeRigidBody(parked.State->Body.get());
+    _parkedBodies.clear();
     _bodies.clear();
 }
 
@@ -477,6 +483,8 @@ void BulletPhysicsWorld::Step(float dt)
             ApplyDamping(*b);
     }
     ReleaseParked();
+    ResolvePending();
+    RefreshStaleBodies();
     for (std::size_t i = 0; i < _bodies.size(); ++i)
         ApplySettings(*_bodies[i]);
     SyncAll();
@@ -488,6 +496,8 @@ void BulletPhysicsWorld::Step(float dt)
 
 void BulletPhysicsWorld::SyncAll()
 {
+    ResolvePending();
+    RefreshStaleBodies();
     for (std::size_t i = 0; i < _colliders.size(); ++i)
         SyncFields(*_colliders[i]);
     if (_movedBodies.empty() && _movedColliders.empty())
@@ -548,6 +558,19 @@ void BulletPhysicsWorld::Add(Collider& collider)
         return;
     std::unique_ptr<PhysicsColliderState> owned = Unpark(collider);
     const bool parked = owned != nullptr;
+    if (!parked)
+        if (std::unique_ptr<PhysicsColliderState> part = TakeRetiredPart(collider))
+        {
+            // Its body comes back next, or the next sync builds it as it is then (ResolvePending).
+            PhysicsColliderState& s = *part;
+            s.Mode = ColliderMode::Pending;
+            s.Index = _colliders.size();
+            Bind(collider, this, &s);
+            _colliders.push_back(std::move(part));
+            Watch(s);
+            ++_pendingParts;
+            return;
+        }
     if (!parked)
     {
         owned = std::make_unique<PhysicsColliderState>();
@@ -623,6 +646,11 @@ void BulletPhysicsWorld::ReleaseParked()
         _parked[i] = std::move(_parked.back());
         _parked.pop_back();
     }
+    for (std::size_t i = 0; i < _parkedBodies.size();)
+        if (_parkedBodies[i].Owner.Get())
+            ++i;
+        else
+            ReleaseParkedBody(i);
 }
 
 void BulletPhysicsWorld::Remove(Collider& collider)
@@ -631,15 +659,20 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     if (!s)
         return;
     // Static colliders and triggers are parked, shapes and objects kept, so a collider that comes and goes
-    // (a pooled effect, a link of the coil) costs no allocation; a body's part goes with its body's shape.
-    const bool park = s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger;
+    // (a pooled effect, a link of the coil) costs no allocation. A body's part stays in its body's shape
+    // until the body is made again without it or parks with it; a waiting part goes back to its parked body.
+    const ColliderMode mode = s->Mode;
+    const bool park = mode == ColliderMode::Static || mode == ColliderMode::Trigger;
+    PhysicsBodyState* body = s->Body;
     Unwatch(*s);
-    if (!park)
+    if (mode == ColliderMode::Inert)
         Tear(*s, true);
     PurgePairs(*s);
-    if (s->Body)
-        std::erase(s->Body->Colliders, s);
-    s->Body = nullptr;
+    if (body && mode != ColliderMode::Pending)
+        std::erase(body->Colliders, s);
+    s->Body = mode == ColliderMode::Pending ? body : nullptr;
+    if (mode == ColliderMode::Pending)
+        --_pendingParts;
     const std::size_t index = s->Index;
     Bind(collider, nullptr, nullptr);
     if (index + 1 != _colliders.size())
@@ -651,6 +684,13 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     _colliders.pop_back();
     if (park)
         Park(std::move(owned));
+    else if (mode == ColliderMode::BodyPart)
+    {
+        body->Retired.push_back(std::move(owned));
+        MarkStale(*body);
+    }
+    else if (mode == ColliderMode::Pending)
+        body->Retired.push_back(std::move(owned));
 }
 
 void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
@@ -858,6 +898,8 @@ void BulletPhysicsWorld::Add(Rigidbody& body)
                    &object);
         return;
     }
+    if (ResumeBody(body))
+        return;
     auto owned = std::make_unique<PhysicsBodyState>();
     PhysicsBodyState& b = *owned;
     b.Owner = &body;
@@ -899,9 +941,30 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
         StoredVelocity(body) = ToGlm(b->Body->getLinearVelocity());
         StoredAngularVelocity(body) = ToGlm(b->Body->getAngularVelocity());
     }
+    std::erase(_staleBodies, b);
+    const bool partsLeft =
+        std::none_of(b->Colliders.begin(), b->Colliders.end(),
+                     [](const PhysicsColliderState* s) { return s->Mode == ColliderMode::BodyPart; });
+    const std::size_t index = b->Index;
+    if (partsLeft && !b->Built.empty() && b->Retired.size() == b->Built.size())
+    {
+        // Its object went away with it (a pooled object deactivated): kept whole for its return.
+        Bind(body, nullptr, nullptr);
+        if (index + 1 != _bodies.size())
+        {
+            std::swap(_bodies[index], _bodies.back());
+            _bodies[index]->Index = index;
+        }
+        std::unique_ptr<PhysicsBodyState> owned = std::move(_bodies.back());
+        _bodies.pop_back();
+        ParkBody(body, std::move(owned));
+        return;
+    }
     _world->removeRigidBody(b->Body.get());
     b->Body.reset();
     b->Shape.reset();
+    b->Retired.clear();
+    b->Built.clear();
     // Its parts become static colliders again.
     for (PhysicsColliderState* s : b->Colliders)
     {
@@ -913,7 +976,6 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
             Build(*s, false);
         }
     }
-    const std::size_t index = b->Index;
     Bind(body, nullptr, nullptr);
     if (index + 1 != _bodies.size())
     {
@@ -921,6 +983,169 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
         _bodies[index]->Index = index;
     }
     _bodies.pop_back();
+}
+
+void BulletPhysicsWorld::ParkBody(Rigidbody& owner, std::unique_ptr<PhysicsBodyState> owned)
+{
+    PhysicsBodyState& b = *owned;
+    for (PhysicsColliderState* s : b.Colliders) // triggers on its object stay, without a body
+        s->Body = nullptr;
+    b.Colliders.clear();
+    btRigidBody& body = *b.Body;
+    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    body.setUserIndex(ParkedObject);
+    _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.clearForces();
+    body.forceActivationState(DISABLE_SIMULATION);
+    const btVector3 place = ParkingPlace(ParkedBodyPlaces + _parkedBodies.size());
+    _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
+    _parkedBodies.push_back({Handle<Rigidbody>(&owner), std::move(owned)});
+}
+
+std::unique_ptr<PhysicsColliderState> BulletPhysicsWorld::TakeRetiredPart(const Collider& collider)
+{
+    for (ParkedBody& parked : _parkedBodies)
+    {
+        const Rigidbody* body = parked.Owner.Get();
+        if (!body || &body->GetSceneObject() != &collider.GetSceneObject())
+            continue;
+        auto& retired = parked.State->Retired;
+        for (std::size_t i = 0; i < retired.size(); ++i)
+            if (retired[i]->Owner == &collider)
+            {
+                std::unique_ptr<PhysicsColliderState> s = std::move(retired[i]);
+                retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
+                s->Slot = collider.SlotIndex();
+                s->Body = parked.State.get(); // the body it waits for
+                return s;
+            }
+    }
+    return nullptr;
+}
+
+bool BulletPhysicsWorld::ResumeBody(Rigidbody& owner)
+{
+    std::size_t at = 0;
+    while (at < _parkedBodies.size() && _parkedBodies[at].Owner.Get() != &owner)
+        ++at;
+    if (at == _parkedBodies.size())
+        return false;
+    PhysicsBodyState& parked = *_parkedBodies[at].State;
+    // As it was only if every part it was made of is back and waiting, and no other solid collider joined.
+    const SceneObject& object = owner.GetSceneObject();
+    bool same = parked.Retired.empty();
+    for (std::size_t i = 0; same && i < object.BehaviourCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(&object.BehaviourAt(i)))
+            if (const PhysicsColliderState* s = StateOf(*c))
+                same = s->Mode == ColliderMode::Trigger || s->Mode == ColliderMode::Inert ||
+                       (s->Mode == ColliderMode::Pending && s->Body == &parked);
+    if (!same)
+    {
+        ReleaseParkedBody(at);
+        return false;
+    }
+    std::unique_ptr<PhysicsBodyState> owned = std::move(_parkedBodies[at].State);
+    _parkedBodies[at] = std::move(_parkedBodies.back());
+    _parkedBodies.pop_back();
+    PhysicsBodyState& b = *owned;
+    b.Index = _bodies.size();
+    Bind(owner, this, &b);
+    _bodies.push_back(std::move(owned));
+    Watch(b);
+    for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(&object.BehaviourAt(i)))
+            if (PhysicsColliderState* s = StateOf(*c))
+            {
+                if (s->Mode == ColliderMode::Pending)
+                {
+                    s->Mode = ColliderMode::BodyPart;
+                    --_pendingParts;
+                }
+                s->Body = &b;
+                b.Colliders.push_back(s);
+            }
+    // Back where its object is now, at rest, with the velocities it was given meanwhile.
+    btRigidBody& body = *b.Body;
+    body.setUserIndex(BodyObject);
+    b.World = owner.GetTransform().LocalToWorldMatrix();
+    b.Pose = ObjectPose(owner.GetTransform());
+    body.setWorldTransform(b.Pose);
+    body.setInterpolationWorldTransform(b.Pose);
+    body.updateInertiaTensor(); // for its new rotation, as a new body's is
+    body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    body.forceActivationState(b.Settings.Kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    body.setDeactivationTime(0);
+    ApplyGravity(b);
+    ApplyDamping(b);
+    if (!b.Settings.Kinematic)
+    {
+        body.setLinearVelocity(ToBt(StoredVelocity(owner)));
+        body.setAngularVelocity(ToBt(StoredAngularVelocity(owner)) * body.getAngularFactor());
+    }
+    _world->updateSingleAabb(&body);
+    PlaceParts(b);
+    return true;
+}
+
+void BulletPhysicsWorld::ReleaseParkedBody(std::size_t index)
+{
+    std::unique_ptr<PhysicsBodyState> owned = std::move(_parkedBodies[index].State);
+    _parkedBodies[index] = std::move(_parkedBodies.back());
+    _parkedBodies.pop_back();
+    PhysicsBodyState& b = *owned;
+    _world->removeRigidBody(b.Body.get());
+    b.Body.reset();
+    b.Shape.reset();
+    // Its parts waiting in the world are built anew, as they are now; the others go with it.
+    for (PhysicsColliderState* s : b.Built)
+    {
+        const bool retired =
+            std::any_of(b.Retired.begin(), b.Retired.end(), [s](const auto& r) { return r.get() == s; });
+        if (retired)
+            continue;
+        --_pendingParts;
+        Tear(*s, false);
+        s->Body = BodyOf(s->Owner->GetSceneObject());
+        if (s->Body)
+            s->Body->Colliders.push_back(s);
+        Build(*s, true);
+    }
+    b.Retired.clear();
+}
+
+void BulletPhysicsWorld::ResolvePending()
+{
+    // Parts enabled again whose body did not follow: their parked body is let go, they are built as they are.
+    for (std::size_t i = 0; _pendingParts > 0 && i < _colliders.size(); ++i)
+    {
+        PhysicsColliderState& s = *_colliders[i];
+        if (s.Mode != ColliderMode::Pending)
+            continue;
+        for (std::size_t p = 0; p < _parkedBodies.size(); ++p)
+            if (_parkedBodies[p].State.get() == s.Body)
+            {
+                ReleaseParkedBody(p);
+                break;
+            }
+    }
+}
+
+void BulletPhysicsWorld::MarkStale(PhysicsBodyState& b)
+{
+    if (std::exchange(b.ShapeStale, true))
+        return;
+    _staleBodies.push_back(&b);
+}
+
+void BulletPhysicsWorld::RefreshStaleBodies()
+{
+    for (PhysicsBodyState* b : _staleBodies)
+        if (b->ShapeStale)
+            RebuildBody(*b);
+    _staleBodies.clear();
 }
 
 void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
@@ -935,22 +1160,35 @@ void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
         _world->removeRigidBody(b.Body.get());
         b.Body.reset();
     }
-    b.Shape = std::make_unique<btCompoundShape>(false); // few children: no tree, and no allocation per ray
+    b.Built.clear();
     for (PhysicsColliderState* s : b.Colliders)
         if (s->Mode == ColliderMode::BodyPart)
+            b.Built.push_back(s);
+    btCollisionShape* shape = nullptr;
+    if (b.Built.size() == 1 && SameVector(b.Built[0]->Local.getOrigin(), btVector3(0, 0, 0)))
+    {
+        b.Shape.reset();
+        shape = b.Built[0]->Shape.get();
+    }
+    else
+    {
+        b.Shape = std::make_unique<btCompoundShape>(false); // few children: no tree, no allocation per ray
+        for (PhysicsColliderState* s : b.Built)
             b.Shape->addChildShape(s->Local, s->Shape.get());
+        shape = b.Shape.get();
+    }
 
     const bool kinematic = b.Settings.Kinematic;
     const btScalar mass = kinematic ? 0 : b.Settings.Mass;
     btVector3 inertia(0, 0, 0);
     if (!kinematic)
     {
-        if (b.Shape->getNumChildShapes() > 0)
-            b.Shape->calculateLocalInertia(mass, inertia);
+        if (!b.Built.empty())
+            shape->calculateLocalInertia(mass, inertia);
         else
             inertia = btVector3(1, 1, 1) * (0.1f * mass); // a shapeless body turns like a ball of radius 0.5
     }
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.Shape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     b.World = owner.GetTransform().LocalToWorldMatrix();
     b.Pose = ObjectPose(owner.GetTransform());
     info.m_startWorldTransform = b.Pose;
@@ -974,6 +1212,8 @@ void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
         b.Body->setAngularVelocity(angular * b.Body->getAngularFactor());
     }
     PlaceParts(b);
+    b.ShapeStale = false;
+    b.Retired.clear(); // parts that left: no longer in any shape
 }
 
 void BulletPhysicsWorld::ApplySettings(PhysicsBodyState& b)
@@ -993,8 +1233,8 @@ void BulletPhysicsWorld::ApplySettings(PhysicsBodyState& b)
     if (!next.Kinematic && next.Mass != previous.Mass)
     {
         btVector3 inertia = btVector3(1, 1, 1) * (0.1f * next.Mass);
-        if (b.Shape->getNumChildShapes() > 0)
-            b.Shape->calculateLocalInertia(next.Mass, inertia);
+        if (!b.Built.empty())
+            body.getCollisionShape()->calculateLocalInertia(next.Mass, inertia);
         body.setMassProps(next.Mass, inertia);
         body.updateInertiaTensor();
     }
@@ -1273,10 +1513,16 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
     const btCollisionObject& object = *ray.m_collisionObject;
     if (object.getUserIndex() == BodyObject)
     {
-        const auto& compound = *static_cast<const btCompoundShape*>(object.getCollisionShape());
-        if (ray.Child < 0 || ray.Child >= compound.getNumChildShapes())
-            return false;
-        s = static_cast<const PhysicsColliderState*>(compound.getChildShape(ray.Child)->getUserPointer());
+        const btCollisionShape& shape = *object.getCollisionShape();
+        if (!shape.isCompound())
+            s = static_cast<const PhysicsColliderState*>(shape.getUserPointer()); // a one-part body
+        else
+        {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            if (ray.Child < 0 || ray.Child >= compound.getNumChildShapes())
+                return false;
+            s = static_cast<const PhysicsColliderState*>(compound.getChildShape(ray.Child)->getUserPointer());
+        }
     }
     else
         s = static_cast<const PhysicsColliderState*>(object.getUserPointer());

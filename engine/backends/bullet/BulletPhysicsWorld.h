@@ -16,6 +16,11 @@
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
 // padded, which only adds candidates.
 //
+// Disabled bodies: a body whose parts all left with it (a pooled object deactivated) is parked the same way,
+// its shape, body and parts kept, its simulation stopped, and comes back as it was when its object returns.
+// A body of exactly one part at its origin uses that part's shape itself, so the pairs it meets need no
+// compound-shape algorithms (which allocate for every new pair).
+//
 // Disabled colliders: a static collider or trigger that leaves the world is parked rather than torn
 // down: its object stays in the Bullet world with its bounds moved far away, marked so that no pair, query or
 // trigger test sees it, and comes back as it was when its collider is enabled again (rebuilt only if its
@@ -62,10 +67,11 @@ struct ScaledShape
 
 enum class ColliderMode : std::uint8_t
 {
-    Inert,   // bad fields: in no world
-    Static,  // a static object in the world
-    Trigger, // a ghost in the world
-    BodyPart // a child of its body's compound shape
+    Inert,    // bad fields: in no world
+    Static,   // a static object in the world
+    Trigger,  // a ghost in the world
+    BodyPart, // a part of its body's shape
+    Pending   // a part of a parked body, enabled again before its body: it waits for the body's return
 };
 
 struct PhysicsColliderState final : TransformWatcher
@@ -114,12 +120,15 @@ struct PhysicsBodyState final : TransformWatcher
     void TransformChanged() override;
 
     Rigidbody* Owner = nullptr;
-    std::unique_ptr<btCompoundShape> Shape;
+    std::unique_ptr<btCompoundShape> Shape; // several parts, or one away from the body's origin
     std::unique_ptr<btRigidBody> Body;
-    std::vector<PhysicsColliderState*> Colliders;        // on the same object: body parts and triggers
-    BodySettings Settings;                               // as applied
-    BodySettings Seen;                                   // the fields as last read, bad values included
-    glm::mat4 World{1};                                  // the object's matrix at the last pose exchange
+    std::vector<PhysicsColliderState*> Colliders;               // on the same object: body parts and triggers
+    std::vector<PhysicsColliderState*> Built;                   // the parts the body's shape is made of
+    std::vector<std::unique_ptr<PhysicsColliderState>> Retired; // parts left since, still in that shape
+    bool ShapeStale = false; // parts left: the shape is made again before the next step or query
+    BodySettings Settings;   // as applied
+    BodySettings Seen;       // the fields as last read, bad values included
+    glm::mat4 World{1};      // the object's matrix at the last pose exchange
     btTransform Pose = btTransform::getIdentity();       // the body's pose at the last exchange
     std::size_t Index = 0;                               // in the world's body list
     std::vector<PhysicsBodyState*>* MovedList = nullptr; // joined when its transform changes
@@ -179,6 +188,11 @@ private:
         Handle<Engine::Collider> Owner;
         std::unique_ptr<detail::PhysicsColliderState> State;
     };
+    struct ParkedBody
+    {
+        Handle<Rigidbody> Owner;
+        std::unique_ptr<detail::PhysicsBodyState> State;
+    };
     struct TriggerEvent
     {
         std::uint32_t ReceiverSlot;
@@ -205,6 +219,13 @@ private:
     void WakeBodiesNear(const btCollisionObject& object);
     // bodies
     void RebuildBody(detail::PhysicsBodyState& b);
+    void MarkStale(detail::PhysicsBodyState& b);
+    void RefreshStaleBodies();
+    void ParkBody(Rigidbody& owner, std::unique_ptr<detail::PhysicsBodyState> owned);
+    bool ResumeBody(Rigidbody& owner);
+    std::unique_ptr<detail::PhysicsColliderState> TakeRetiredPart(const Collider& collider);
+    void ReleaseParkedBody(std::size_t index);
+    void ResolvePending();
     void ApplySettings(detail::PhysicsBodyState& b);
     void ApplyDamping(detail::PhysicsBodyState& b);
     void ApplyGravity(detail::PhysicsBodyState& b);
@@ -243,7 +264,10 @@ private:
 
     std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
     std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
-    std::vector<ParkedCollider> _parked; // disabled static colliders and triggers, in the world far away
+    std::vector<ParkedCollider> _parked;   // disabled static colliders and triggers, in the world far away
+    std::vector<ParkedBody> _parkedBodies; // disabled bodies with their parts, in the world far away
+    std::vector<detail::PhysicsBodyState*> _staleBodies;
+    std::size_t _pendingParts = 0;                              // colliders waiting for their parked body
     std::vector<detail::PhysicsColliderState*> _movedColliders; // transforms changed since their last sync
     std::vector<detail::PhysicsBodyState*> _movedBodies;
     std::uint64_t _triggerPasses = 0; // trigger passes run

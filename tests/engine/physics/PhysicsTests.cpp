@@ -1,5 +1,6 @@
 // Physics on the virtual clock: exact queries, layers, colliders following their objects, triggers, bodies,
 // and colliders built from templates. One frame is one physics step (60 of each per second).
+#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ObjectTemplate.h"
@@ -891,6 +892,80 @@ TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
             << c.Name;
         TheWorld().DestroyImmediate(o);
     }
+}
+
+TEST_F(PhysicsTests, APooledBodyThatComesAndGoesMovesLikeANewOneAndAllocatesNothingOnceWarm)
+{
+    MakeBox("ground", {0, 0, 0}, {20, 1, 20}); // top at y = 0.5
+    SceneObject& ring = TheWorld().CreateObject("ring");
+    ring.SetActive(false); // in the pool: its first throw makes its body
+    ring.AddBehaviour<BoxCollider>().Size = {0.69f, 0.09f, 0.69f};
+    Rigidbody& body = ring.AddBehaviour<Rigidbody>();
+    body.Mass = 5;
+    body.AngularDrag = 0.5f;
+    const auto& collider = *ring.GetBehaviour<Collider>();
+
+    // Each time it is taken from the pool: placed, thrown, and followed for a second and a half.
+    std::vector<glm::vec3> path;
+    path.reserve(90);
+    const auto throwAndFollow = [&] {
+        ring.GetTransform().SetPosition({-1, 3, 0.2f});
+        ring.GetTransform().SetLocalEulerAngles({10, 20, 30});
+        ring.SetActive(true);
+        body.SetVelocity({3, 1, 0});
+        body.SetAngularVelocity({0, 0, -4});
+        path.clear();
+        for (int i = 0; i < 90; ++i)
+        {
+            App->RunFrames(1);
+            path.push_back(ring.GetTransform().Position());
+        }
+    };
+    throwAndFollow();
+    const std::vector<glm::vec3> first = path;
+    ASSERT_NEAR(first.back().y, 0.5f + 0.045f, 0.01f) << "it lands flat on the ground";
+    ASSERT_TRUE(App->RunUntil([&] { return body.IsSleeping(); }, 10.0));
+    for (int cycle = 1; cycle <= 3; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        body.AddForce({0, 500, 0}); // left pending when it goes back: gone with it
+        ring.SetActive(false);
+        App->RunFrames(2);
+        const std::uint64_t allocations = EngineTest::AllocationCount();
+        const std::uint64_t library = BulletAllocationCount();
+        throwAndFollow();
+        if (cycle > 1)
+        {
+            EXPECT_EQ(EngineTest::AllocationCount() - allocations, 0u);
+            EXPECT_EQ(BulletAllocationCount() - library, 0u) << "shape, body, proxy and pairs are reused";
+        }
+        ASSERT_EQ(path.size(), first.size());
+        for (std::size_t i = 0; i < path.size(); ++i)
+            ASSERT_NEAR(glm::distance(path[i], first[i]), 0.0f, 1e-5f)
+                << "step " << i << ": as when it was new";
+        EXPECT_FALSE(Overlap(path.back(), 0.01f).empty()) << "queries see it where it landed";
+        EXPECT_EQ(App->GetPhysics().BodyCount(), 1u);
+    }
+
+    // Its collider back without its body: a static collider where the object is, which falls with the body.
+    ring.SetActive(false);
+    body.SetEnabled(false);
+    ring.GetTransform().SetPosition({-3, 2, 0});
+    ring.SetActive(true);
+    App->RunFrames(10);
+    EXPECT_EQ(ring.GetTransform().Position(), glm::vec3(-3, 2, 0));
+    EXPECT_EQ(Overlap({-3, 2, 0}, 0.01f), std::vector<Collider*>{const_cast<Collider*>(&collider)});
+    body.SetEnabled(true);
+    App->RunFrames(30);
+    EXPECT_LT(ring.GetTransform().Position().y, 1.0f);
+    EXPECT_EQ(App->GetPhysics().BodyCount(), 1u);
+
+    // Destroyed while away, it is let go.
+    ring.SetActive(false);
+    TheWorld().Destroy(ring);
+    App->RunFrames(2);
+    EXPECT_EQ(App->GetPhysics().BodyCount(), 0u);
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 1u);
 }
 
 TEST_F(PhysicsTests, ForcesActOverOneStepWhileImpulsesAndVelocityChangesActAtOnce)
