@@ -196,6 +196,12 @@ void Transform::Watch(TransformWatcher& watcher) const
     LocalToWorldMatrix(); // clean, so the next change is heard
 }
 
+void Transform::LayerChanged(int layer) const
+{
+    for (TransformWatcher* w = _watchers; w; w = w->_nextWatcher)
+        w->LayerChanged(layer);
+}
+
 void Transform::Unwatch(TransformWatcher& watcher) const
 {
     for (TransformWatcher** link = &_watchers; *link; link = &(*link)->_nextWatcher)

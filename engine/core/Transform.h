@@ -16,12 +16,14 @@ namespace Engine {
 class SceneObject;
 
 /// Hears TransformChanged once at the first change of the watched world matrix (a change of the transform
-/// or of one of its ancestors) after the matrix was last computed; reading the matrix arms it again. A
-/// watcher watches one transform at a time.
+/// or of one of its ancestors) after the matrix was last computed; reading the matrix arms it again. It
+/// hears LayerChanged at every change of the layer of the transform's object. A watcher watches one
+/// transform at a time.
 class TransformWatcher
 {
 public:
     virtual void TransformChanged() = 0;
+    virtual void LayerChanged(int layer) = 0;
 
 protected:
     TransformWatcher() = default;
@@ -83,6 +85,8 @@ public:
     /// Starts telling `watcher` of changes; the matrix is computed now, so the next change is heard.
     void Watch(TransformWatcher& watcher) const;
     void Unwatch(TransformWatcher& watcher) const;
+    /// Tells the watchers that the object's layer is now `layer` (SceneObject::SetLayer).
+    void LayerChanged(int layer) const;
 
 private:
     friend class World;

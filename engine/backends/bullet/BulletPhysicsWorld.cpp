@@ -272,9 +272,8 @@ int LayerOfProxy(const btBroadphaseProxy& proxy)
     {
     case StaticObject:
     case TriggerObject:
-        return LayerOf(*static_cast<const PhysicsColliderState*>(object->getUserPointer())->Owner);
     case BodyObject:
-        return LayerOf(*static_cast<const PhysicsBodyState*>(object->getUserPointer())->Owner);
+        return object->getUserIndex2(); // its object's layer, kept by the watchers
     default:
         return -1;
     }
@@ -379,6 +378,18 @@ void detail::PhysicsColliderState::TransformChanged()
         return;
     Moved = true;
     MovedList->push_back(this);
+}
+
+void detail::PhysicsColliderState::LayerChanged(int layer)
+{
+    if (Object && (Mode == ColliderMode::Static || Mode == ColliderMode::Trigger))
+        Object->setUserIndex2(layer);
+}
+
+void detail::PhysicsBodyState::LayerChanged(int layer)
+{
+    if (Body)
+        Body->setUserIndex2(layer);
 }
 
 void detail::PhysicsBodyState::TransformChanged()
@@ -626,6 +637,7 @@ void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
 void BulletPhysicsWorld::Return(PhysicsColliderState& s)
 {
     s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
+    s.Object->setUserIndex2(LayerOf(*s.Owner)); // its layer may have changed while it was away
     // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
     // it when its fields or scale changed while it was away.
     s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
@@ -723,6 +735,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
         s.Object->setUserPointer(&s);
         s.Object->setUserIndex(TriggerObject);
+        s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Trigger;
         PlaceInWorld(s);
         _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
@@ -748,6 +761,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
         s.Object->setActivationState(ISLAND_SLEEPING);
         s.Object->setUserPointer(&s);
         s.Object->setUserIndex(StaticObject);
+        s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Static;
         PlaceInWorld(s);
         _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::StaticFilter,
@@ -1069,6 +1083,7 @@ bool BulletPhysicsWorld::ResumeBody(Rigidbody& owner)
     // Back where its object is now, at rest, with the velocities it was given meanwhile.
     btRigidBody& body = *b.Body;
     body.setUserIndex(BodyObject);
+    body.setUserIndex2(LayerOf(owner)); // its layer may have changed while it was away
     b.World = owner.GetTransform().LocalToWorldMatrix();
     b.Pose = ObjectPose(owner.GetTransform());
     body.setWorldTransform(b.Pose);
@@ -1195,6 +1210,7 @@ void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
     b.Body = std::make_unique<btRigidBody>(info);
     b.Body->setUserPointer(&b);
     b.Body->setUserIndex(BodyObject);
+    b.Body->setUserIndex2(LayerOf(owner));
     b.Body->setSleepingThresholds(LinearSleepThreshold, AngularSleepThreshold);
     if (kinematic)
     {

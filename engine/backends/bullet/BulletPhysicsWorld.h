@@ -9,7 +9,9 @@
 //     queries and triggers test colliders one by one.
 //
 // Layers: pairs of layers the project says never meet (ProjectSettings "ignoredLayerPairs") are filtered
-// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test.
+// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test. Each
+// Bullet object carries its object's layer (its second user index, kept up to date through the transform's
+// watchers), so the broadphase filter reads it without following pointers.
 //
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
@@ -77,6 +79,7 @@ enum class ColliderMode : std::uint8_t
 struct PhysicsColliderState final : TransformWatcher
 {
     void TransformChanged() override;
+    void LayerChanged(int layer) override;
 
     Collider* Owner = nullptr;
     PhysicsBodyState* Body = nullptr; // the body of the collider's object, when it has one in this world
@@ -118,6 +121,7 @@ struct BodySettings
 struct PhysicsBodyState final : TransformWatcher
 {
     void TransformChanged() override;
+    void LayerChanged(int layer) override;
 
     Rigidbody* Owner = nullptr;
     std::unique_ptr<btCompoundShape> Shape; // several parts, or one away from the body's origin

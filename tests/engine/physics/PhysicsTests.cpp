@@ -825,6 +825,49 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
                          *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
 }
 
+TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
+{
+    constexpr int Links = 11;
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+
+    // Each case: a trigger and a box on layers that do not meet, apart; one of them changes its layer to one
+    // that meets the other, then one of them moves onto the other: the trigger hears it.
+    struct Case
+    {
+        const char* Name;
+        bool TriggerChanges; // else the box does
+        bool TriggerMoves;   // else the box does
+    };
+    for (const Case& c : {Case{"the box changes, the box moves", false, false},
+                          Case{"the box changes, the trigger moves", false, true},
+                          Case{"the trigger changes, the box moves", true, false},
+                          Case{"the trigger changes, the trigger moves", true, true}})
+    {
+        SCOPED_TRACE(c.Name);
+        auto& gate = MakeBox("gate", {0, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Links : Ground);
+        gate.IsTrigger = true;
+        auto& box = MakeBox("box", {5, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Ground : Links);
+        int heard = 0;
+        const Subscription listening = gate.OnTriggerEnter().Subscribe([&heard](Collider*) { ++heard; });
+        App->RunFrames(5); // both at rest, each in the broadphase with its layer
+        (c.TriggerChanges ? gate : box).GetSceneObject().SetLayer(0);
+        App->RunFrames(5);
+        if (c.TriggerMoves)
+            gate.GetTransform().SetPosition({4.8f, 0, 0});
+        else
+            box.GetTransform().SetPosition({0.2f, 0, 0});
+        App->RunFrames(2);
+        EXPECT_EQ(heard, 1);
+        TheWorld().DestroyImmediate(gate.GetSceneObject());
+        TheWorld().DestroyImmediate(box.GetSceneObject());
+    }
+}
+
 // --- bodies -----------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
