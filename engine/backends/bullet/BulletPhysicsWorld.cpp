@@ -452,6 +452,11 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
         b->Body.reset();
         b->Shape.reset();
     }
+    for (auto& parked : _parkedBodies) // before the parts waiting for them, whose shapes they use
+    {
+        _world->removeRigidBody(parked.State->Body.get());
+        parked.State->Body.reset();
+    }
     for (auto& s : _colliders)
     {
         Unwatch(*s);
@@ -463,8 +468,6 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     for (auto& parked : _parked)
         _world->removeCollisionObject(parked.State->Object.get());
     _parked.clear();
-    for (auto& parked : _parkedBodies)
-        _world->removeRigidBody(parked.State->Body.get());
     _parkedBodies.clear();
     _bodies.clear();
 }
