@@ -41,7 +41,11 @@ public:
     void SetActive(bool active);
 
     int Layer() const noexcept { return _layer; }
-    void SetLayer(int layer) { _layer = layer; }
+    void SetLayer(int layer)
+    {
+        _layer = layer;
+        _transform.LayerChanged(layer);
+    }
 
     Transform& GetTransform() noexcept { return _transform; }
     const Transform& GetTransform() const noexcept { return _transform; }

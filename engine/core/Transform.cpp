@@ -14,6 +14,8 @@ void Transform::MarkDirty() const
     if (_dirty)
         return;
     _dirty = true;
+    for (TransformWatcher* w = _watchers; w; w = w->_nextWatcher)
+        w->TransformChanged();
     for (const Transform* c : _children)
         c->MarkDirty();
 }
@@ -185,6 +187,30 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays)
         SetLocalScale(worldScale / glm::max(parentScale, glm::vec3(1e-12f)));
     }
     Owner().OnParentChanged();
+}
+
+void Transform::Watch(TransformWatcher& watcher) const
+{
+    watcher._nextWatcher = _watchers;
+    _watchers = &watcher;
+    LocalToWorldMatrix(); // clean, so the next change is heard
+}
+
+void Transform::LayerChanged(int layer) const
+{
+    for (TransformWatcher* w = _watchers; w; w = w->_nextWatcher)
+        w->LayerChanged(layer);
+}
+
+void Transform::Unwatch(TransformWatcher& watcher) const
+{
+    for (TransformWatcher** link = &_watchers; *link; link = &(*link)->_nextWatcher)
+        if (*link == &watcher)
+        {
+            *link = watcher._nextWatcher;
+            watcher._nextWatcher = nullptr;
+            return;
+        }
 }
 
 } // namespace Engine

@@ -2,6 +2,9 @@
 //
 // World values are cached and recomputed on demand; changing a transform marks it and its descendants
 // dirty. Rotations are quaternions; Euler angles are in degrees, applied Z, then X, then Y.
+//
+// A TransformWatcher (the physics world's record of a collider, say) hears when the world matrix of the
+// transform it watches may have changed, so it need not compare the matrix with its own copy to find out.
 #pragma once
 
 #include <glm/glm.hpp>
@@ -11,6 +14,27 @@
 namespace Engine {
 
 class SceneObject;
+
+/// Hears TransformChanged once at the first change of the watched world matrix (a change of the transform
+/// or of one of its ancestors) after the matrix was last computed; reading the matrix arms it again. It
+/// hears LayerChanged at every change of the layer of the transform's object. A watcher watches one
+/// transform at a time.
+class TransformWatcher
+{
+public:
+    virtual void TransformChanged() = 0;
+    virtual void LayerChanged(int layer) = 0;
+
+protected:
+    TransformWatcher() = default;
+    virtual ~TransformWatcher() = default;
+    TransformWatcher(const TransformWatcher&) = delete;
+    TransformWatcher& operator=(const TransformWatcher&) = delete;
+
+private:
+    friend class Transform;
+    TransformWatcher* _nextWatcher = nullptr;
+};
 
 class Transform
 {
@@ -57,6 +81,13 @@ public:
     bool IsChildOf(const Transform& ancestor) const; ///< true for itself, too
     Transform* Root();
 
+    // --- watchers (see TransformWatcher) ---
+    /// Starts telling `watcher` of changes; the matrix is computed now, so the next change is heard.
+    void Watch(TransformWatcher& watcher) const;
+    void Unwatch(TransformWatcher& watcher) const;
+    /// Tells the watchers that the object's layer is now `layer` (SceneObject::SetLayer).
+    void LayerChanged(int layer) const;
+
 private:
     friend class World;
     void MarkDirty() const;
@@ -73,6 +104,7 @@ private:
     mutable glm::mat4 _worldInverse{1};
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true; // the inverse is computed only when asked for
+    mutable TransformWatcher* _watchers = nullptr;
 };
 
 } // namespace Engine

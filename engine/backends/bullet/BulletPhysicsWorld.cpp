@@ -40,6 +40,9 @@ btVector3 ParkingPlace(std::size_t index)
             1e5f};
 }
 
+// Parked bodies' places start here, apart from the parked colliders'.
+constexpr std::size_t ParkedBodyPlaces = 4096 * 1024;
+
 // Bodies moving slower than this (m/s, rad/s) for two seconds go to sleep.
 constexpr float LinearSleepThreshold = 0.1f;
 constexpr float AngularSleepThreshold = 0.1f;
@@ -269,9 +272,8 @@ int LayerOfProxy(const btBroadphaseProxy& proxy)
     {
     case StaticObject:
     case TriggerObject:
-        return LayerOf(*static_cast<const PhysicsColliderState*>(object->getUserPointer())->Owner);
     case BodyObject:
-        return LayerOf(*static_cast<const PhysicsBodyState*>(object->getUserPointer())->Owner);
+        return object->getUserIndex2(); // its object's layer, kept by the watchers
     default:
         return -1;
     }
@@ -370,6 +372,34 @@ std::unique_ptr<PhysicsWorld> CreateBulletPhysicsWorld(FrameHooks& hooks)
     return std::make_unique<BulletPhysicsWorld>(hooks);
 }
 
+void detail::PhysicsColliderState::TransformChanged()
+{
+    if (Moved || !MovedList)
+        return;
+    Moved = true;
+    MovedList->push_back(this);
+}
+
+void detail::PhysicsColliderState::LayerChanged(int layer)
+{
+    if (Object && (Mode == ColliderMode::Static || Mode == ColliderMode::Trigger))
+        Object->setUserIndex2(layer);
+}
+
+void detail::PhysicsBodyState::LayerChanged(int layer)
+{
+    if (Body)
+        Body->setUserIndex2(layer);
+}
+
+void detail::PhysicsBodyState::TransformChanged()
+{
+    if (Moved || !MovedList)
+        return;
+    Moved = true;
+    MovedList->push_back(this);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The world
 
@@ -404,6 +434,8 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _pairs.reserve(64);
     _newPairs.reserve(64);
     _events.reserve(64);
+    _movedColliders.reserve(256);
+    _movedBodies.reserve(64);
     hooks.SimulatePhysics = [this](float dt) { Step(dt); };
 }
 
@@ -413,14 +445,21 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     // Every behaviour normally left before this; unbind any that did not, so none points here afterwards.
     for (auto& b : _bodies)
     {
+        Unwatch(*b);
         Bind(*b->Owner, nullptr, nullptr);
         if (b->Body)
             _world->removeRigidBody(b->Body.get());
         b->Body.reset();
         b->Shape.reset();
     }
+    for (auto& parked : _parkedBodies) // before the parts waiting for them, whose shapes they use
+    {
+        _world->removeRigidBody(parked.State->Body.get());
+        parked.State->Body.reset();
+    }
     for (auto& s : _colliders)
     {
+        Unwatch(*s);
         Bind(*s->Owner, nullptr, nullptr);
         if (s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger)
             _world->removeCollisionObject(s->Object.get());
@@ -429,6 +468,7 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     for (auto& parked : _parked)
         _world->removeCollisionObject(parked.State->Object.get());
     _parked.clear();
+    _parkedBodies.clear();
     _bodies.clear();
 }
 
@@ -457,6 +497,8 @@ void BulletPhysicsWorld::Step(float dt)
             ApplyDamping(*b);
     }
     ReleaseParked();
+    ResolvePending();
+    RefreshStaleBodies();
     for (std::size_t i = 0; i < _bodies.size(); ++i)
         ApplySettings(*_bodies[i]);
     SyncAll();
@@ -468,10 +510,30 @@ void BulletPhysicsWorld::Step(float dt)
 
 void BulletPhysicsWorld::SyncAll()
 {
-    for (std::size_t i = 0; i < _bodies.size(); ++i)
-        SyncBody(*_bodies[i]);
+    ResolvePending();
+    RefreshStaleBodies();
     for (std::size_t i = 0; i < _colliders.size(); ++i)
-        SyncCollider(*_colliders[i]);
+        SyncFields(*_colliders[i]);
+    if (_movedBodies.empty() && _movedColliders.empty())
+        return;
+    // In the order of the world's lists, as a pass over all of them would place them.
+    std::sort(_movedBodies.begin(), _movedBodies.end(),
+              [](const PhysicsBodyState* a, const PhysicsBodyState* b) { return a->Index < b->Index; });
+    for (PhysicsBodyState* b : _movedBodies)
+    {
+        b->Moved = false;
+        SyncBody(*b);
+    }
+    _movedBodies.clear();
+    std::sort(
+        _movedColliders.begin(), _movedColliders.end(),
+        [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->Index < b->Index; });
+    for (PhysicsColliderState* s : _movedColliders)
+    {
+        s->Moved = false;
+        SyncPose(*s);
+    }
+    _movedColliders.clear();
 }
 
 void BulletPhysicsWorld::WriteBack()
@@ -511,6 +573,19 @@ void BulletPhysicsWorld::Add(Collider& collider)
     std::unique_ptr<PhysicsColliderState> owned = Unpark(collider);
     const bool parked = owned != nullptr;
     if (!parked)
+        if (std::unique_ptr<PhysicsColliderState> part = TakeRetiredPart(collider))
+        {
+            // Its body comes back next, or the next sync builds it as it is then (ResolvePending).
+            PhysicsColliderState& s = *part;
+            s.Mode = ColliderMode::Pending;
+            s.Index = _colliders.size();
+            Bind(collider, this, &s);
+            _colliders.push_back(std::move(part));
+            Watch(s);
+            ++_pendingParts;
+            return;
+        }
+    if (!parked)
     {
         owned = std::make_unique<PhysicsColliderState>();
         owned->Owner = &collider;
@@ -523,6 +598,7 @@ void BulletPhysicsWorld::Add(Collider& collider)
         s.Body->Colliders.push_back(&s);
     Bind(collider, this, &s);
     _colliders.push_back(std::move(owned));
+    Watch(s);
     if (!parked)
         Build(s, true);
     else if (s.Mode == ColliderMode::Static && s.Body) // its object has gained a body: now a part of it
@@ -564,6 +640,7 @@ void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
 void BulletPhysicsWorld::Return(PhysicsColliderState& s)
 {
     s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
+    s.Object->setUserIndex2(LayerOf(*s.Owner)); // its layer may have changed while it was away
     // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
     // it when its fields or scale changed while it was away.
     s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
@@ -584,6 +661,11 @@ void BulletPhysicsWorld::ReleaseParked()
         _parked[i] = std::move(_parked.back());
         _parked.pop_back();
     }
+    for (std::size_t i = 0; i < _parkedBodies.size();)
+        if (_parkedBodies[i].Owner.Get())
+            ++i;
+        else
+            ReleaseParkedBody(i);
 }
 
 void BulletPhysicsWorld::Remove(Collider& collider)
@@ -592,14 +674,20 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     if (!s)
         return;
     // Static colliders and triggers are parked, shapes and objects kept, so a collider that comes and goes
-    // (a pooled effect, a link of the coil) costs no allocation; a body's part goes with its body's shape.
-    const bool park = s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger;
-    if (!park)
+    // (a pooled effect, a link of the coil) costs no allocation. A body's part stays in its body's shape
+    // until the body is made again without it or parks with it; a waiting part goes back to its parked body.
+    const ColliderMode mode = s->Mode;
+    const bool park = mode == ColliderMode::Static || mode == ColliderMode::Trigger;
+    PhysicsBodyState* body = s->Body;
+    Unwatch(*s);
+    if (mode == ColliderMode::Inert)
         Tear(*s, true);
     PurgePairs(*s);
-    if (s->Body)
-        std::erase(s->Body->Colliders, s);
-    s->Body = nullptr;
+    if (body && mode != ColliderMode::Pending)
+        std::erase(body->Colliders, s);
+    s->Body = mode == ColliderMode::Pending ? body : nullptr;
+    if (mode == ColliderMode::Pending)
+        --_pendingParts;
     const std::size_t index = s->Index;
     Bind(collider, nullptr, nullptr);
     if (index + 1 != _colliders.size())
@@ -611,11 +699,19 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     _colliders.pop_back();
     if (park)
         Park(std::move(owned));
+    else if (mode == ColliderMode::BodyPart)
+    {
+        body->Retired.push_back(std::move(owned));
+        MarkStale(*body);
+    }
+    else if (mode == ColliderMode::Pending)
+        body->Retired.push_back(std::move(owned));
 }
 
 void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
 {
     const Collider& c = *s.Owner;
+    Changed(s);
     s.Geometry = c.Geometry();
     s.Center = c.Center;
     s.Trigger = c.IsTrigger;
@@ -642,6 +738,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
         s.Object->setUserPointer(&s);
         s.Object->setUserIndex(TriggerObject);
+        s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Trigger;
         PlaceInWorld(s);
         _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
@@ -667,6 +764,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
         s.Object->setActivationState(ISLAND_SLEEPING);
         s.Object->setUserPointer(&s);
         s.Object->setUserIndex(StaticObject);
+        s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Static;
         PlaceInWorld(s);
         _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::StaticFilter,
@@ -678,6 +776,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
 void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
 {
     const ColliderMode mode = std::exchange(s.Mode, ColliderMode::Inert);
+    Changed(s);
     if (mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
     if (mode == ColliderMode::Static || mode == ColliderMode::Trigger)
@@ -690,6 +789,7 @@ void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
 
 void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 {
+    Changed(s);
     s.Object->setWorldTransform(ColliderPose(*s.Owner, s.World, s.Center));
     if (s.Object->getBroadphaseHandle())
         _world->updateSingleAabb(s.Object.get());
@@ -697,21 +797,29 @@ void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 
 void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
 {
+    if (!SyncFields(s))
+        SyncPose(s);
+}
+
+bool BulletPhysicsWorld::SyncFields(PhysicsColliderState& s)
+{
     const Collider& c = *s.Owner;
-    const ColliderGeometry geometry = c.Geometry();
-    if (!SameGeometry(geometry, s.Geometry) || !SameBits(c.Center, s.Center) || c.IsTrigger != s.Trigger)
-    {
-        s.ErrorReported = false; // new values: report them if they are bad
-        Tear(s, true);
-        Build(s, true);
-        return;
-    }
-    const glm::mat4& world = c.GetTransform().LocalToWorldMatrix();
+    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center, s.Center) && c.IsTrigger == s.Trigger)
+        return false;
+    s.ErrorReported = false; // new values: report them if they are bad
+    Tear(s, true);
+    Build(s, true);
+    return true;
+}
+
+void BulletPhysicsWorld::SyncPose(PhysicsColliderState& s)
+{
+    const glm::mat4& world = s.Owner->GetTransform().LocalToWorldMatrix();
     if (SameBits(world, s.World))
         return;
     ScaledShape scaled;
-    if (s.Mode == ColliderMode::Inert || !ScaleShape(geometry, s.Center, LossyScale(world), scaled).empty() ||
-        !SameScaled(scaled, s.Scaled))
+    if (s.Mode == ColliderMode::Inert ||
+        !ScaleShape(s.Geometry, s.Center, LossyScale(world), scaled).empty() || !SameScaled(scaled, s.Scaled))
     {
         Tear(s, true);
         Build(s, true);
@@ -742,6 +850,34 @@ void BulletPhysicsWorld::WakeBodiesNear(const btCollisionObject& object)
     for (const btCollisionObject* candidate : _candidates)
         if (candidate->getUserIndex() == BodyObject)
             static_cast<const PhysicsBodyState*>(candidate->getUserPointer())->Body->activate(true);
+}
+
+void BulletPhysicsWorld::Watch(PhysicsColliderState& s)
+{
+    s.MovedList = &_movedColliders;
+    s.Owner->GetTransform().Watch(s);
+}
+
+void BulletPhysicsWorld::Unwatch(PhysicsColliderState& s)
+{
+    s.Owner->GetTransform().Unwatch(s);
+    s.MovedList = nullptr;
+    if (std::exchange(s.Moved, false))
+        std::erase(_movedColliders, &s);
+}
+
+void BulletPhysicsWorld::Watch(PhysicsBodyState& b)
+{
+    b.MovedList = &_movedBodies;
+    b.Owner->GetTransform().Watch(b);
+}
+
+void BulletPhysicsWorld::Unwatch(PhysicsBodyState& b)
+{
+    b.Owner->GetTransform().Unwatch(b);
+    b.MovedList = nullptr;
+    if (std::exchange(b.Moved, false))
+        std::erase(_movedBodies, &b);
 }
 
 void BulletPhysicsWorld::PurgePairs(const PhysicsColliderState& s)
@@ -779,6 +915,8 @@ void BulletPhysicsWorld::Add(Rigidbody& body)
                    &object);
         return;
     }
+    if (ResumeBody(body))
+        return;
     auto owned = std::make_unique<PhysicsBodyState>();
     PhysicsBodyState& b = *owned;
     b.Owner = &body;
@@ -788,6 +926,7 @@ void BulletPhysicsWorld::Add(Rigidbody& body)
     b.Seen = raw;
     Bind(body, this, &b);
     _bodies.push_back(std::move(owned));
+    Watch(b);
     // The object's colliders become the body's parts.
     for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
     {
@@ -813,14 +952,36 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
     PhysicsBodyState* b = StateOf(body);
     if (!b)
         return;
+    Unwatch(*b);
     if (!b->Settings.Kinematic)
     {
         StoredVelocity(body) = ToGlm(b->Body->getLinearVelocity());
         StoredAngularVelocity(body) = ToGlm(b->Body->getAngularVelocity());
     }
+    std::erase(_staleBodies, b);
+    const bool partsLeft =
+        std::none_of(b->Colliders.begin(), b->Colliders.end(),
+                     [](const PhysicsColliderState* s) { return s->Mode == ColliderMode::BodyPart; });
+    const std::size_t index = b->Index;
+    if (partsLeft && !b->Built.empty() && b->Retired.size() == b->Built.size())
+    {
+        // Its object went away with it (a pooled object deactivated): kept whole for its return.
+        Bind(body, nullptr, nullptr);
+        if (index + 1 != _bodies.size())
+        {
+            std::swap(_bodies[index], _bodies.back());
+            _bodies[index]->Index = index;
+        }
+        std::unique_ptr<PhysicsBodyState> owned = std::move(_bodies.back());
+        _bodies.pop_back();
+        ParkBody(body, std::move(owned));
+        return;
+    }
     _world->removeRigidBody(b->Body.get());
     b->Body.reset();
     b->Shape.reset();
+    b->Retired.clear();
+    b->Built.clear();
     // Its parts become static colliders again.
     for (PhysicsColliderState* s : b->Colliders)
     {
@@ -832,7 +993,6 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
             Build(*s, false);
         }
     }
-    const std::size_t index = b->Index;
     Bind(body, nullptr, nullptr);
     if (index + 1 != _bodies.size())
     {
@@ -840,6 +1000,170 @@ void BulletPhysicsWorld::Remove(Rigidbody& body)
         _bodies[index]->Index = index;
     }
     _bodies.pop_back();
+}
+
+void BulletPhysicsWorld::ParkBody(Rigidbody& owner, std::unique_ptr<PhysicsBodyState> owned)
+{
+    PhysicsBodyState& b = *owned;
+    for (PhysicsColliderState* s : b.Colliders) // triggers on its object stay, without a body
+        s->Body = nullptr;
+    b.Colliders.clear();
+    btRigidBody& body = *b.Body;
+    btBroadphaseProxy* proxy = body.getBroadphaseHandle();
+    body.setUserIndex(ParkedObject);
+    _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
+    body.setLinearVelocity(btVector3(0, 0, 0));
+    body.setAngularVelocity(btVector3(0, 0, 0));
+    body.clearForces();
+    body.forceActivationState(DISABLE_SIMULATION);
+    const btVector3 place = ParkingPlace(ParkedBodyPlaces + _parkedBodies.size());
+    _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
+    _parkedBodies.push_back({Handle<Rigidbody>(&owner), std::move(owned)});
+}
+
+std::unique_ptr<PhysicsColliderState> BulletPhysicsWorld::TakeRetiredPart(const Collider& collider)
+{
+    for (ParkedBody& parked : _parkedBodies)
+    {
+        const Rigidbody* body = parked.Owner.Get();
+        if (!body || &body->GetSceneObject() != &collider.GetSceneObject())
+            continue;
+        auto& retired = parked.State->Retired;
+        for (std::size_t i = 0; i < retired.size(); ++i)
+            if (retired[i]->Owner == &collider)
+            {
+                std::unique_ptr<PhysicsColliderState> s = std::move(retired[i]);
+                retired.erase(retired.begin() + static_cast<std::ptrdiff_t>(i));
+                s->Slot = collider.SlotIndex();
+                s->Body = parked.State.get(); // the body it waits for
+                return s;
+            }
+    }
+    return nullptr;
+}
+
+bool BulletPhysicsWorld::ResumeBody(Rigidbody& owner)
+{
+    std::size_t at = 0;
+    while (at < _parkedBodies.size() && _parkedBodies[at].Owner.Get() != &owner)
+        ++at;
+    if (at == _parkedBodies.size())
+        return false;
+    PhysicsBodyState& parked = *_parkedBodies[at].State;
+    // As it was only if every part it was made of is back and waiting, and no other solid collider joined.
+    const SceneObject& object = owner.GetSceneObject();
+    bool same = parked.Retired.empty();
+    for (std::size_t i = 0; same && i < object.BehaviourCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(&object.BehaviourAt(i)))
+            if (const PhysicsColliderState* s = StateOf(*c))
+                same = s->Mode == ColliderMode::Trigger || s->Mode == ColliderMode::Inert ||
+                       (s->Mode == ColliderMode::Pending && s->Body == &parked);
+    if (!same)
+    {
+        ReleaseParkedBody(at);
+        return false;
+    }
+    std::unique_ptr<PhysicsBodyState> owned = std::move(_parkedBodies[at].State);
+    _parkedBodies[at] = std::move(_parkedBodies.back());
+    _parkedBodies.pop_back();
+    PhysicsBodyState& b = *owned;
+    b.Index = _bodies.size();
+    Bind(owner, this, &b);
+    _bodies.push_back(std::move(owned));
+    Watch(b);
+    for (std::size_t i = 0; i < object.BehaviourCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(&object.BehaviourAt(i)))
+            if (PhysicsColliderState* s = StateOf(*c))
+            {
+                if (s->Mode == ColliderMode::Pending)
+                {
+                    s->Mode = ColliderMode::BodyPart;
+                    --_pendingParts;
+                }
+                s->Body = &b;
+                b.Colliders.push_back(s);
+            }
+    // Back where its object is now, at rest, with the velocities it was given meanwhile.
+    btRigidBody& body = *b.Body;
+    body.setUserIndex(BodyObject);
+    body.setUserIndex2(LayerOf(owner)); // its layer may have changed while it was away
+    b.World = owner.GetTransform().LocalToWorldMatrix();
+    b.Pose = ObjectPose(owner.GetTransform());
+    body.setWorldTransform(b.Pose);
+    body.setInterpolationWorldTransform(b.Pose);
+    body.updateInertiaTensor(); // for its new rotation, as a new body's is
+    body.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    body.forceActivationState(b.Settings.Kinematic ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    body.setDeactivationTime(0);
+    ApplyGravity(b);
+    ApplyDamping(b);
+    if (!b.Settings.Kinematic)
+    {
+        body.setLinearVelocity(ToBt(StoredVelocity(owner)));
+        body.setAngularVelocity(ToBt(StoredAngularVelocity(owner)) * body.getAngularFactor());
+    }
+    _world->updateSingleAabb(&body);
+    PlaceParts(b);
+    return true;
+}
+
+void BulletPhysicsWorld::ReleaseParkedBody(std::size_t index)
+{
+    std::unique_ptr<PhysicsBodyState> owned = std::move(_parkedBodies[index].State);
+    _parkedBodies[index] = std::move(_parkedBodies.back());
+    _parkedBodies.pop_back();
+    PhysicsBodyState& b = *owned;
+    _world->removeRigidBody(b.Body.get());
+    b.Body.reset();
+    b.Shape.reset();
+    // Its parts waiting in the world are built anew, as they are now; the others go with it.
+    for (PhysicsColliderState* s : b.Built)
+    {
+        const bool retired =
+            std::any_of(b.Retired.begin(), b.Retired.end(), [s](const auto& r) { return r.get() == s; });
+        if (retired)
+            continue;
+        --_pendingParts;
+        Tear(*s, false);
+        s->Body = BodyOf(s->Owner->GetSceneObject());
+        if (s->Body)
+            s->Body->Colliders.push_back(s);
+        Build(*s, true);
+    }
+    b.Retired.clear();
+}
+
+void BulletPhysicsWorld::ResolvePending()
+{
+    // Parts enabled again whose body did not follow: their parked body is let go, they are built as they are.
+    for (std::size_t i = 0; _pendingParts > 0 && i < _colliders.size(); ++i)
+    {
+        PhysicsColliderState& s = *_colliders[i];
+        if (s.Mode != ColliderMode::Pending)
+            continue;
+        for (std::size_t p = 0; p < _parkedBodies.size(); ++p)
+            if (_parkedBodies[p].State.get() == s.Body)
+            {
+                ReleaseParkedBody(p);
+                break;
+            }
+    }
+}
+
+void BulletPhysicsWorld::MarkStale(PhysicsBodyState& b)
+{
+    if (std::exchange(b.ShapeStale, true))
+        return;
+    _staleBodies.push_back(&b);
+}
+
+void BulletPhysicsWorld::RefreshStaleBodies()
+{
+    for (PhysicsBodyState* b : _staleBodies)
+        if (b->ShapeStale)
+            RebuildBody(*b);
+    _staleBodies.clear();
 }
 
 void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
@@ -854,28 +1178,42 @@ void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
         _world->removeRigidBody(b.Body.get());
         b.Body.reset();
     }
-    b.Shape = std::make_unique<btCompoundShape>(false); // few children: no tree, and no allocation per ray
+    b.Built.clear();
     for (PhysicsColliderState* s : b.Colliders)
         if (s->Mode == ColliderMode::BodyPart)
+            b.Built.push_back(s);
+    btCollisionShape* shape = nullptr;
+    if (b.Built.size() == 1 && SameVector(b.Built[0]->Local.getOrigin(), btVector3(0, 0, 0)))
+    {
+        b.Shape.reset();
+        shape = b.Built[0]->Shape.get();
+    }
+    else
+    {
+        b.Shape = std::make_unique<btCompoundShape>(false); // few children: no tree, no allocation per ray
+        for (PhysicsColliderState* s : b.Built)
             b.Shape->addChildShape(s->Local, s->Shape.get());
+        shape = b.Shape.get();
+    }
 
     const bool kinematic = b.Settings.Kinematic;
     const btScalar mass = kinematic ? 0 : b.Settings.Mass;
     btVector3 inertia(0, 0, 0);
     if (!kinematic)
     {
-        if (b.Shape->getNumChildShapes() > 0)
-            b.Shape->calculateLocalInertia(mass, inertia);
+        if (!b.Built.empty())
+            shape->calculateLocalInertia(mass, inertia);
         else
             inertia = btVector3(1, 1, 1) * (0.1f * mass); // a shapeless body turns like a ball of radius 0.5
     }
-    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, b.Shape.get(), inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
     b.World = owner.GetTransform().LocalToWorldMatrix();
     b.Pose = ObjectPose(owner.GetTransform());
     info.m_startWorldTransform = b.Pose;
     b.Body = std::make_unique<btRigidBody>(info);
     b.Body->setUserPointer(&b);
     b.Body->setUserIndex(BodyObject);
+    b.Body->setUserIndex2(LayerOf(owner));
     b.Body->setSleepingThresholds(LinearSleepThreshold, AngularSleepThreshold);
     if (kinematic)
     {
@@ -893,6 +1231,8 @@ void BulletPhysicsWorld::RebuildBody(PhysicsBodyState& b)
         b.Body->setAngularVelocity(angular * b.Body->getAngularFactor());
     }
     PlaceParts(b);
+    b.ShapeStale = false;
+    b.Retired.clear(); // parts that left: no longer in any shape
 }
 
 void BulletPhysicsWorld::ApplySettings(PhysicsBodyState& b)
@@ -912,8 +1252,8 @@ void BulletPhysicsWorld::ApplySettings(PhysicsBodyState& b)
     if (!next.Kinematic && next.Mass != previous.Mass)
     {
         btVector3 inertia = btVector3(1, 1, 1) * (0.1f * next.Mass);
-        if (b.Shape->getNumChildShapes() > 0)
-            b.Shape->calculateLocalInertia(next.Mass, inertia);
+        if (!b.Built.empty())
+            body.getCollisionShape()->calculateLocalInertia(next.Mass, inertia);
         body.setMassProps(next.Mass, inertia);
         body.updateInertiaTensor();
     }
@@ -968,7 +1308,10 @@ void BulletPhysicsWorld::PlaceParts(PhysicsBodyState& b)
 {
     for (PhysicsColliderState* s : b.Colliders)
         if (s->Mode == ColliderMode::BodyPart)
+        {
+            Changed(*s);
             s->Object->setWorldTransform(b.Pose * s->Local);
+        }
 }
 
 glm::vec3 BulletPhysicsWorld::Velocity(const Rigidbody& body) const
@@ -1189,10 +1532,16 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
     const btCollisionObject& object = *ray.m_collisionObject;
     if (object.getUserIndex() == BodyObject)
     {
-        const auto& compound = *static_cast<const btCompoundShape*>(object.getCollisionShape());
-        if (ray.Child < 0 || ray.Child >= compound.getNumChildShapes())
-            return false;
-        s = static_cast<const PhysicsColliderState*>(compound.getChildShape(ray.Child)->getUserPointer());
+        const btCollisionShape& shape = *object.getCollisionShape();
+        if (!shape.isCompound())
+            s = static_cast<const PhysicsColliderState*>(shape.getUserPointer()); // a one-part body
+        else
+        {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            if (ray.Child < 0 || ray.Child >= compound.getNumChildShapes())
+                return false;
+            s = static_cast<const PhysicsColliderState*>(compound.getChildShape(ray.Child)->getUserPointer());
+        }
     }
     else
         s = static_cast<const PhysicsColliderState*>(object.getUserPointer());
@@ -1219,28 +1568,32 @@ void BulletPhysicsWorld::DetectTriggers()
         auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
         const SceneObject* self = &trigger.Owner->GetSceneObject();
         // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
-        const int layer = self->Layer();
+        NoteLayer(trigger, self->Layer());
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(
-                *ghost.getOverlappingObject(i), [&](PhysicsColliderState& other, btCollisionObject& object) {
-                    const SceneObject* owner = &other.Owner->GetSceneObject();
-                    if (owner != self && _layerFilter->Meet(layer, owner->Layer()) && Touches(ghost, object))
-                        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-                });
+            ForEachPart(*ghost.getOverlappingObject(i), [&](PhysicsColliderState& other,
+                                                            btCollisionObject& object) {
+                const SceneObject* owner = &other.Owner->GetSceneObject();
+                if (owner == self)
+                    return;
+                NoteLayer(other, owner->Layer());
+                if (!_layerFilter->Meet(trigger.Layer, other.Layer))
+                    return;
+                const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
+                if (resting ? TouchedAtLastPass(trigger, other) : Touches(ghost, object))
+                    _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
+            });
     }
-    const auto bySlots = [](const TriggerPair& a, const TriggerPair& b) {
-        return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;
-    };
-    std::sort(_newPairs.begin(), _newPairs.end(), bySlots);
+    ++_triggerPasses;
+    std::sort(_newPairs.begin(), _newPairs.end(), BySlots);
 
     // Entered: overlapping now, not at the last step.
     _events.clear();
     auto old = _pairs.begin();
     for (const TriggerPair& p : _newPairs)
     {
-        while (old != _pairs.end() && bySlots(*old, p))
+        while (old != _pairs.end() && BySlots(*old, p))
             ++old;
-        if (old != _pairs.end() && !bySlots(p, *old))
+        if (old != _pairs.end() && !BySlots(p, *old))
             continue;
         _events.push_back({p.TriggerSlot, p.OtherSlot, Handle<Collider>(p.Trigger->Owner),
                            Handle<Collider>(p.Other->Owner)});
@@ -1260,6 +1613,22 @@ void BulletPhysicsWorld::DetectTriggers()
                                   return a.ReceiverSlot == b.ReceiverSlot && a.OtherSlot == b.OtherSlot;
                               }),
                   _events.end());
+}
+
+bool BulletPhysicsWorld::TouchedAtLastPass(const PhysicsColliderState& trigger,
+                                           const PhysicsColliderState& other) const
+{
+    const TriggerPair key{trigger.Slot, other.Slot, nullptr, nullptr};
+    const auto found = std::lower_bound(_pairs.begin(), _pairs.end(), key, BySlots);
+    return found != _pairs.end() && found->Trigger == &trigger && found->Other == &other;
+}
+
+void BulletPhysicsWorld::NoteLayer(PhysicsColliderState& s, int layer)
+{
+    if (layer == s.Layer)
+        return;
+    s.Layer = layer;
+    Changed(s); // pairs the matrix kept apart may meet now, and the other way round
 }
 
 void BulletPhysicsWorld::DeliverTriggerEvents()

@@ -9,12 +9,19 @@
 //     queries and triggers test colliders one by one.
 //
 // Layers: pairs of layers the project says never meet (ProjectSettings "ignoredLayerPairs") are filtered
-// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test.
+// out in the broadphase (no contacts, no trigger candidates) and again before each exact trigger test. Each
+// Bullet object carries its object's layer (its second user index, kept up to date through the transform's
+// watchers), so the broadphase filter reads it without following pointers.
 //
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
 // padded, which only adds candidates.
+//
+// Disabled bodies: a body whose parts all left with it (a pooled object deactivated) is parked the same way,
+// its shape, body and parts kept, its simulation stopped, and comes back as it was when its object returns.
+// A body of exactly one part at its origin uses that part's shape itself, so the pairs it meets need no
+// compound-shape algorithms (which allocate for every new pair).
 //
 // Disabled colliders: a static collider or trigger that leaves the world is parked rather than torn
 // down: its object stays in the Bullet world with its bounds moved far away, marked so that no pair, query or
@@ -22,11 +29,17 @@
 // fields or its object's body changed meanwhile). A parked collider that is destroyed is let go at the next
 // step.
 //
-// Transforms: each collider and body caches the world matrix its pose was taken from. Before each step and
-// each query every collider and body compares its object's matrix to the cache (and its fields to the ones
-// it was built from) and updates what changed: no allocation, a few compares per collider.
+// Transforms: each collider and body watches its object's transform (TransformWatcher) and joins a list of
+// moved records at the first change after its pose was taken; before each step and each query only the
+// records on those lists are updated, in the order of the world's lists. Fields are compared with the ones
+// each collider was built from at the same times. Nothing allocates once the lists reach their size.
+//
+// Triggers: each record notes the trigger pass at which its pose or shape last changed; a pair of a trigger
+// and a candidate neither of which changed since the last pass keeps that pass's result instead of being
+// tested exactly again, so triggers at rest cost no narrow-phase test.
 #pragma once
 
+#include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
@@ -56,14 +69,18 @@ struct ScaledShape
 
 enum class ColliderMode : std::uint8_t
 {
-    Inert,   // bad fields: in no world
-    Static,  // a static object in the world
-    Trigger, // a ghost in the world
-    BodyPart // a child of its body's compound shape
+    Inert,    // bad fields: in no world
+    Static,   // a static object in the world
+    Trigger,  // a ghost in the world
+    BodyPart, // a part of its body's shape
+    Pending   // a part of a parked body, enabled again before its body: it waits for the body's return
 };
 
-struct PhysicsColliderState
+struct PhysicsColliderState final : TransformWatcher
 {
+    void TransformChanged() override;
+    void LayerChanged(int layer) override;
+
     Collider* Owner = nullptr;
     PhysicsBodyState* Body = nullptr; // the body of the collider's object, when it has one in this world
     ColliderMode Mode = ColliderMode::Inert;
@@ -79,6 +96,11 @@ struct PhysicsColliderState
     bool ErrorReported = false;
     std::uint32_t Slot = 0;
     std::size_t Index = 0; // in the world's collider list
+    // Moves: the list this record joins when its transform changes, and whether it is on it.
+    std::vector<PhysicsColliderState*>* MovedList = nullptr;
+    bool Moved = false;
+    std::uint64_t ChangedAt = 0; // the trigger pass before which its pose or shape last changed
+    int Layer = -1;              // its object's layer at the last trigger pass that saw it
 };
 
 /// A body's fields as last applied.
@@ -96,17 +118,25 @@ struct BodySettings
     friend bool operator==(const BodySettings&, const BodySettings&) = default;
 };
 
-struct PhysicsBodyState
+struct PhysicsBodyState final : TransformWatcher
 {
+    void TransformChanged() override;
+    void LayerChanged(int layer) override;
+
     Rigidbody* Owner = nullptr;
-    std::unique_ptr<btCompoundShape> Shape;
+    std::unique_ptr<btCompoundShape> Shape; // several parts, or one away from the body's origin
     std::unique_ptr<btRigidBody> Body;
-    std::vector<PhysicsColliderState*> Colliders;  // on the same object: body parts and triggers
-    BodySettings Settings;                         // as applied
-    BodySettings Seen;                             // the fields as last read, bad values included
-    glm::mat4 World{1};                            // the object's matrix at the last pose exchange
-    btTransform Pose = btTransform::getIdentity(); // the body's pose at the last exchange
-    std::size_t Index = 0;                         // in the world's body list
+    std::vector<PhysicsColliderState*> Colliders;               // on the same object: body parts and triggers
+    std::vector<PhysicsColliderState*> Built;                   // the parts the body's shape is made of
+    std::vector<std::unique_ptr<PhysicsColliderState>> Retired; // parts left since, still in that shape
+    bool ShapeStale = false; // parts left: the shape is made again before the next step or query
+    BodySettings Settings;   // as applied
+    BodySettings Seen;       // the fields as last read, bad values included
+    glm::mat4 World{1};      // the object's matrix at the last pose exchange
+    btTransform Pose = btTransform::getIdentity();       // the body's pose at the last exchange
+    std::size_t Index = 0;                               // in the world's body list
+    std::vector<PhysicsBodyState*>* MovedList = nullptr; // joined when its transform changes
+    bool Moved = false;
 };
 
 } // namespace detail
@@ -162,6 +192,11 @@ private:
         Handle<Engine::Collider> Owner;
         std::unique_ptr<detail::PhysicsColliderState> State;
     };
+    struct ParkedBody
+    {
+        Handle<Rigidbody> Owner;
+        std::unique_ptr<detail::PhysicsBodyState> State;
+    };
     struct TriggerEvent
     {
         std::uint32_t ReceiverSlot;
@@ -178,15 +213,29 @@ private:
     void Build(detail::PhysicsColliderState& s, bool rebuildBody);
     void Tear(detail::PhysicsColliderState& s, bool rebuildBody);
     void SyncCollider(detail::PhysicsColliderState& s);
+    bool SyncFields(detail::PhysicsColliderState& s);
+    void SyncPose(detail::PhysicsColliderState& s);
+    void Watch(detail::PhysicsColliderState& s);
+    void Unwatch(detail::PhysicsColliderState& s);
+    void Changed(detail::PhysicsColliderState& s) noexcept { s.ChangedAt = _triggerPasses + 1; }
     void PlaceInWorld(detail::PhysicsColliderState& s);
     void PurgePairs(const detail::PhysicsColliderState& s);
     void WakeBodiesNear(const btCollisionObject& object);
     // bodies
     void RebuildBody(detail::PhysicsBodyState& b);
+    void MarkStale(detail::PhysicsBodyState& b);
+    void RefreshStaleBodies();
+    void ParkBody(Rigidbody& owner, std::unique_ptr<detail::PhysicsBodyState> owned);
+    bool ResumeBody(Rigidbody& owner);
+    std::unique_ptr<detail::PhysicsColliderState> TakeRetiredPart(const Collider& collider);
+    void ReleaseParkedBody(std::size_t index);
+    void ResolvePending();
     void ApplySettings(detail::PhysicsBodyState& b);
     void ApplyDamping(detail::PhysicsBodyState& b);
     void ApplyGravity(detail::PhysicsBodyState& b);
     void SyncBody(detail::PhysicsBodyState& b);
+    void Watch(detail::PhysicsBodyState& b);
+    void Unwatch(detail::PhysicsBodyState& b);
     void PlaceParts(detail::PhysicsBodyState& b);
     detail::PhysicsBodyState* BodyOf(const SceneObject& object) const;
     btRigidBody& Simulated(const Rigidbody& body) const;
@@ -194,6 +243,13 @@ private:
     void SyncAll();
     void WriteBack();
     void DetectTriggers();
+    bool TouchedAtLastPass(const detail::PhysicsColliderState& trigger,
+                           const detail::PhysicsColliderState& other) const;
+    void NoteLayer(detail::PhysicsColliderState& s, int layer);
+    static bool BySlots(const TriggerPair& a, const TriggerPair& b) noexcept
+    {
+        return a.TriggerSlot != b.TriggerSlot ? a.TriggerSlot < b.TriggerSlot : a.OtherSlot < b.OtherSlot;
+    }
     void DeliverTriggerEvents();
     bool Touches(btCollisionObject& a, btCollisionObject& b);
     template <class F>
@@ -212,7 +268,13 @@ private:
 
     std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
     std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
-    std::vector<ParkedCollider> _parked; // disabled static colliders and triggers, in the world far away
+    std::vector<ParkedCollider> _parked;   // disabled static colliders and triggers, in the world far away
+    std::vector<ParkedBody> _parkedBodies; // disabled bodies with their parts, in the world far away
+    std::vector<detail::PhysicsBodyState*> _staleBodies;
+    std::size_t _pendingParts = 0;                              // colliders waiting for their parked body
+    std::vector<detail::PhysicsColliderState*> _movedColliders; // transforms changed since their last sync
+    std::vector<detail::PhysicsBodyState*> _movedBodies;
+    std::uint64_t _triggerPasses = 0; // trigger passes run
     glm::vec3 _gravity{0, -9.81f, 0};
     float _dampingDt;
 

@@ -1,5 +1,6 @@
 // Physics on the virtual clock: exact queries, layers, colliders following their objects, triggers, bodies,
 // and colliders built from templates. One frame is one physics step (60 of each per second).
+#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/AssetError.h"
 #include "engine/core/ObjectTemplate.h"
@@ -483,6 +484,76 @@ TEST_F(PhysicsTests, CollidersTakePartOnlyWhileEnabledOnActiveObjectsAndFollowTh
     EXPECT_EQ(physics.ColliderCount(), 0u);
 }
 
+TEST_F(PhysicsTests, AColliderMovedInAnyWayAfterAQuerySawItIsFoundAtItsNewPlaceByTheNextQuery)
+{
+    // Each case moves the box from x = 0 to x = 5 after a query has taken its pose; the next query must see
+    // the move, however it came about and whatever read the transform in between.
+    struct Case
+    {
+        const char* Name;
+        std::function<void(Transform& box, Transform& parent, Transform& grandparent, Transform& other)> Move;
+    };
+    const std::vector<Case> cases = {
+        {"its own position",
+         [](Transform& box, Transform&, Transform&, Transform&) {
+             box.SetPosition({5, 0, 0});
+         }},
+        {"its parent's position",
+         [](Transform&, Transform& parent, Transform&, Transform&) {
+             parent.SetLocalPosition({5, 0, 0});
+         }},
+        {"its grandparent moved and turned",
+         [](Transform&, Transform&, Transform& grandparent, Transform&) {
+             grandparent.SetLocalPosition({5, 0, 0});
+             grandparent.SetLocalEulerAngles({0, 90, 0});
+         }},
+        {"read by other code between two moves",
+         [](Transform& box, Transform&, Transform&, Transform&) {
+             box.SetPosition({3, 0, 0});
+             (void)box.LocalToWorldMatrix(); // as a renderer would, between the query and the next move
+             box.SetPosition({5, 0, 0});
+         }},
+        {"its parent moved while itself was already moved",
+         [](Transform& box, Transform& parent, Transform&, Transform&) {
+             box.SetLocalPosition({4, 0, 0});
+             parent.SetLocalPosition({1, 0, 0});
+         }},
+        {"reparented keeping its local pose",
+         [](Transform& box, Transform&, Transform&, Transform& other) { box.SetParent(&other, false); }},
+        {"grown by its parent's scale, then moved back into reach",
+         [](Transform& box, Transform& parent, Transform&, Transform&) {
+             parent.SetLocalScale({2, 2, 2});
+             box.SetLocalPosition({2.5f, 0, 0});
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        SceneObject& grandparent = TheWorld().CreateObject("grandparent");
+        SceneObject& parent = TheWorld().CreateObject("parent", &grandparent);
+        SceneObject& other = TheWorld().CreateObject("other");
+        other.GetTransform().SetPosition({5, 0, 0});
+        auto& box = Make<BoxCollider>("box", {0, 0, 0}, 0, &parent);
+        App->RunFrames(1);
+        ASSERT_TRUE(Contains(Overlap({0, 0, 0}, 0.01f), box));
+        c.Move(box.GetTransform(), parent.GetTransform(), grandparent.GetTransform(), other.GetTransform());
+        EXPECT_TRUE(Contains(Overlap({5, 0, 0}, 0.01f), box)) << "at once";
+        EXPECT_FALSE(Contains(Overlap({0, 0, 0}, 0.01f), box));
+        App->RunFrames(1);
+        EXPECT_TRUE(Contains(Overlap({5, 0, 0}, 0.01f), box)) << "after a step";
+        // Moved again after this query: still followed.
+        other.GetTransform().SetPosition({-5, 0, 0});
+        box.GetTransform().SetParent(&other.GetTransform(), false);
+        box.GetTransform().SetLocalPosition({0, 0, 0});
+        EXPECT_TRUE(Contains(Overlap({-5, 0, 0}, 0.01f), box));
+        EXPECT_FALSE(Contains(Overlap({5, 0, 0}, 0.01f), box));
+        TheWorld().DestroyImmediate(box.GetSceneObject());
+        TheWorld().DestroyImmediate(grandparent);
+        TheWorld().DestroyImmediate(other);
+    }
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 0u);
+}
+
 // --- triggers ---------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder)
@@ -561,6 +632,99 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
     plain.SetEnabled(true);
     App->RunFrames(1);
     EXPECT_EQ(heard, (std::vector<Heard>{{"gate", "plain", Time::PhysicsStepCount()}}));
+}
+
+TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeaves)
+{
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+    constexpr int Links = 11;
+
+    SceneObject& holder = TheWorld().CreateObject("holder");
+    auto& gate = Make<BoxCollider>("gate", {0, 0, 0}, Ground, &holder);
+    gate.Size = {2, 2, 2};
+    gate.IsTrigger = true;
+    auto& visitor = MakeBox("visitor", {0.5f, 0, 0}, {0.4f, 0.4f, 0.4f});
+    Rigidbody& sleeper = MakeBody("sleeper", {-0.5f, 0, 0}, 0.2f);
+    sleeper.UseGravity = false;
+    std::vector<std::string> heard;
+    const Subscription listening =
+        gate.OnTriggerEnter().Subscribe([&heard](Collider* other) { heard.push_back(other->Name()); });
+    App->RunFrames(2);
+    ASSERT_EQ(heard, (std::vector<std::string>{"visitor", "sleeper"}));
+    ASSERT_TRUE(App->RunUntil([&] { return sleeper.IsSleeping(); }, 10.0));
+    App->RunFrames(30);
+    EXPECT_EQ(heard.size(), 2u) << "at rest inside: no new enter";
+
+    // Each way out and back in: nothing heard while out, one enter when back.
+    struct Case
+    {
+        const char* Name;
+        std::function<void()> Out;
+        std::function<void()> In;
+        std::vector<std::string> Heard;
+    };
+    const std::vector<Case> cases = {
+        {"moved away",
+         [&] {
+             visitor.GetTransform().SetPosition({5, 0, 0});
+         },
+         [&] {
+             visitor.GetTransform().SetPosition({0.5f, 0, 0});
+         },
+         {"visitor"}},
+        {"the trigger's holder moved away",
+         [&] {
+             holder.GetTransform().SetPosition({0, 5, 0});
+         },
+         [&] {
+             holder.GetTransform().SetPosition({0, 0, 0});
+         },
+         {"visitor", "sleeper"}},
+        {"its Center moved out and back",
+         [&] {
+             visitor.Center = {5, 0, 0};
+         },
+         [&] {
+             visitor.Center = {0, 0, 0};
+         },
+         {"visitor"}},
+        {"to a layer the trigger does not meet and back",
+         [&] { visitor.GetSceneObject().SetLayer(Links); },
+         [&] { visitor.GetSceneObject().SetLayer(0); },
+         {"visitor"}},
+        {"disabled and enabled",
+         [&] { visitor.SetEnabled(false); },
+         [&] { visitor.SetEnabled(true); },
+         {"visitor"}},
+        {"a sleeping body pushed out and pulled back",
+         [&] {
+             sleeper.AddForce({-240, 0, 0}, ForceMode::VelocityChange);
+         },
+         [&] {
+             sleeper.SetVelocity({0, 0, 0});
+             sleeper.GetTransform().SetPosition({-0.5f, 0, 0});
+         },
+         {"sleeper"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.Name);
+        heard.clear();
+        c.Out();
+        App->RunFrames(3);
+        EXPECT_TRUE(heard.empty());
+        App->RunFrames(10); // at rest outside
+        c.In();
+        App->RunFrames(3);
+        EXPECT_EQ(heard, c.Heard);
+        App->RunFrames(10); // at rest inside again
+        EXPECT_EQ(heard, c.Heard);
+    }
 }
 
 TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndRebuildOnlyWhenChanged)
@@ -661,6 +825,49 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
                          *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
 }
 
+TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
+{
+    constexpr int Links = 11;
+    App.reset();
+    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+        "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
+    ApplicationDef def;
+    def.AssetsRoot = Root;
+    App = std::make_unique<Application>(def);
+
+    // Each case: a trigger and a box on layers that do not meet, apart; one of them changes its layer to one
+    // that meets the other, then one of them moves onto the other: the trigger hears it.
+    struct Case
+    {
+        const char* Name;
+        bool TriggerChanges; // else the box does
+        bool TriggerMoves;   // else the box does
+    };
+    for (const Case& c : {Case{"the box changes, the box moves", false, false},
+                          Case{"the box changes, the trigger moves", false, true},
+                          Case{"the trigger changes, the box moves", true, false},
+                          Case{"the trigger changes, the trigger moves", true, true}})
+    {
+        SCOPED_TRACE(c.Name);
+        auto& gate = MakeBox("gate", {0, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Links : Ground);
+        gate.IsTrigger = true;
+        auto& box = MakeBox("box", {5, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Ground : Links);
+        int heard = 0;
+        const Subscription listening = gate.OnTriggerEnter().Subscribe([&heard](Collider*) { ++heard; });
+        App->RunFrames(5); // both at rest, each in the broadphase with its layer
+        (c.TriggerChanges ? gate : box).GetSceneObject().SetLayer(0);
+        App->RunFrames(5);
+        if (c.TriggerMoves)
+            gate.GetTransform().SetPosition({4.8f, 0, 0});
+        else
+            box.GetTransform().SetPosition({0.2f, 0, 0});
+        App->RunFrames(2);
+        EXPECT_EQ(heard, 1);
+        TheWorld().DestroyImmediate(gate.GetSceneObject());
+        TheWorld().DestroyImmediate(box.GetSceneObject());
+    }
+}
+
 // --- bodies -----------------------------------------------------------------------------------------------
 
 TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
@@ -728,6 +935,80 @@ TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
             << c.Name;
         TheWorld().DestroyImmediate(o);
     }
+}
+
+TEST_F(PhysicsTests, APooledBodyThatComesAndGoesMovesLikeANewOneAndAllocatesNothingOnceWarm)
+{
+    MakeBox("ground", {0, 0, 0}, {20, 1, 20}); // top at y = 0.5
+    SceneObject& ring = TheWorld().CreateObject("ring");
+    ring.SetActive(false); // in the pool: its first throw makes its body
+    ring.AddBehaviour<BoxCollider>().Size = {0.69f, 0.09f, 0.69f};
+    Rigidbody& body = ring.AddBehaviour<Rigidbody>();
+    body.Mass = 5;
+    body.AngularDrag = 0.5f;
+    const auto& collider = *ring.GetBehaviour<Collider>();
+
+    // Each time it is taken from the pool: placed, thrown, and followed for a second and a half.
+    std::vector<glm::vec3> path;
+    path.reserve(90);
+    const auto throwAndFollow = [&] {
+        ring.GetTransform().SetPosition({-1, 3, 0.2f});
+        ring.GetTransform().SetLocalEulerAngles({10, 20, 30});
+        ring.SetActive(true);
+        body.SetVelocity({3, 1, 0});
+        body.SetAngularVelocity({0, 0, -4});
+        path.clear();
+        for (int i = 0; i < 90; ++i)
+        {
+            App->RunFrames(1);
+            path.push_back(ring.GetTransform().Position());
+        }
+    };
+    throwAndFollow();
+    const std::vector<glm::vec3> first = path;
+    ASSERT_NEAR(first.back().y, 0.5f + 0.045f, 0.01f) << "it lands flat on the ground";
+    ASSERT_TRUE(App->RunUntil([&] { return body.IsSleeping(); }, 10.0));
+    for (int cycle = 1; cycle <= 3; ++cycle)
+    {
+        SCOPED_TRACE(cycle);
+        body.AddForce({0, 500, 0}); // left pending when it goes back: gone with it
+        ring.SetActive(false);
+        App->RunFrames(2);
+        const std::uint64_t allocations = EngineTest::AllocationCount();
+        const std::uint64_t library = BulletAllocationCount();
+        throwAndFollow();
+        if (cycle > 1)
+        {
+            EXPECT_EQ(EngineTest::AllocationCount() - allocations, 0u);
+            EXPECT_EQ(BulletAllocationCount() - library, 0u) << "shape, body, proxy and pairs are reused";
+        }
+        ASSERT_EQ(path.size(), first.size());
+        for (std::size_t i = 0; i < path.size(); ++i)
+            ASSERT_NEAR(glm::distance(path[i], first[i]), 0.0f, 1e-5f)
+                << "step " << i << ": as when it was new";
+        EXPECT_FALSE(Overlap(path.back(), 0.01f).empty()) << "queries see it where it landed";
+        EXPECT_EQ(App->GetPhysics().BodyCount(), 1u);
+    }
+
+    // Its collider back without its body: a static collider where the object is, which falls with the body.
+    ring.SetActive(false);
+    body.SetEnabled(false);
+    ring.GetTransform().SetPosition({-3, 2, 0});
+    ring.SetActive(true);
+    App->RunFrames(10);
+    EXPECT_EQ(ring.GetTransform().Position(), glm::vec3(-3, 2, 0));
+    EXPECT_EQ(Overlap({-3, 2, 0}, 0.01f), std::vector<Collider*>{const_cast<Collider*>(&collider)});
+    body.SetEnabled(true);
+    App->RunFrames(30);
+    EXPECT_LT(ring.GetTransform().Position().y, 1.0f);
+    EXPECT_EQ(App->GetPhysics().BodyCount(), 1u);
+
+    // Destroyed while away, it is let go.
+    ring.SetActive(false);
+    TheWorld().Destroy(ring);
+    App->RunFrames(2);
+    EXPECT_EQ(App->GetPhysics().BodyCount(), 0u);
+    EXPECT_EQ(App->GetPhysics().ColliderCount(), 1u);
 }
 
 TEST_F(PhysicsTests, ForcesActOverOneStepWhileImpulsesAndVelocityChangesActAtOnce)
