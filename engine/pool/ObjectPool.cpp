@@ -40,6 +40,18 @@ void ObjectPool::OnCreate()
             CreateIdle(p.Template);
 }
 
+void ObjectPool::OnFirstFrame()
+{
+    // Each preloaded instance is enabled once and put back, once the scene around the pool is running:
+    // its behaviours are created and make their storage now, not at its first spawn in a round.
+    for (Instance& i : _instances)
+        if (!i.Spawned && i.Object)
+        {
+            i.Object->SetParent(&GetSceneObject(), false);
+            i.Object->SetParent(IdleParent(), false);
+        }
+}
+
 void ObjectPool::OnDestroy()
 {
     if (Find(PoolName) == this)

@@ -52,6 +52,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnFirstFrame() override;
     void OnDestroy() override;
 
 private:

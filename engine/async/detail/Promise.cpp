@@ -29,6 +29,7 @@ thread_local bool t_frameBlocksGone = false; // frames freed after the thread's 
 struct FrameBlocks
 {
     std::array<FreeBlock*, FrameClasses> Free{};
+    std::array<std::size_t, FrameClasses> Made{};
     ~FrameBlocks()
     {
         t_frameBlocksGone = true;
@@ -257,6 +258,15 @@ void* PromiseBase::operator new(std::size_t size)
         t_frameBlocks.Free[c] = block->Next;
         return block;
     }
+    // A class that runs out doubles its stock: a later peak a little above the last finds blocks waiting.
+    const std::size_t spares = t_frameBlocks.Made[c];
+    for (std::size_t i = 0; i < spares; ++i)
+    {
+        auto* spare = static_cast<FreeBlock*>(::operator new((c + 1) * FrameGranule));
+        spare->Next = t_frameBlocks.Free[c];
+        t_frameBlocks.Free[c] = spare;
+    }
+    t_frameBlocks.Made[c] += spares + 1;
     return ::operator new((c + 1) * FrameGranule);
 }
 

@@ -32,6 +32,11 @@ constexpr int BodyObject = 3;    // PhysicsBodyState
 constexpr int PartObject = 4;    // PhysicsColliderState (a stand-in, never in the world)
 constexpr int ParkedObject = 5;  // PhysicsColliderState of a disabled collider, kept for its return
 
+// Room made up front, so a level with more colliders, or a trigger met by more objects at once (a finish
+// step under a whole coil), does not grow a list while a round runs; beyond it the lists still grow.
+constexpr std::size_t ColliderRoom = 2048;
+constexpr int TriggerOverlapRoom = 64;
+
 /// Where parked objects' bounds are moved: far from any level, so they are no one's candidates, each in a
 /// place of its own, so that parking many (a level unloading) never makes them each other's candidates.
 btVector3 ParkingPlace(std::size_t index)
@@ -429,6 +434,7 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _querySphere = std::make_unique<btSphereShape>(0.0f);
     _queryObject = std::make_unique<btCollisionObject>();
     _queryObject->setCollisionShape(_querySphere.get());
+    _colliders.reserve(ColliderRoom);
     _candidates.reserve(256);
     _hits.reserve(256);
     _pairs.reserve(64);
@@ -732,7 +738,9 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
     s.Shape->setUserPointer(&s);
     if (s.Trigger)
     {
-        s.Object = std::make_unique<btGhostObject>();
+        auto ghost = std::make_unique<btGhostObject>();
+        ghost->getOverlappingPairs().reserve(TriggerOverlapRoom);
+        s.Object = std::move(ghost);
         s.Object->setCollisionShape(s.Shape.get());
         s.Object->setCollisionFlags(s.Object->getCollisionFlags() |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);

@@ -1,4 +1,5 @@
-// Pools: idle instances without reactions, spawning at a placement, reuse after despawn, growth, MPool.
+// Pools: idle instances without reactions, warmed once at the first frame, spawning at a placement, reuse
+// after despawn, growth, MPool.
 #include "engine/core/AssetDatabase.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/pool/ObjectPool.h"
@@ -94,6 +95,23 @@ TEST_F(ObjectPoolTest, PreloadedInstancesWaitWithoutReactionsAndSpawnAtTheirPlac
     Transform& again = pool.Spawn(Ring, {7, 0, 0}, glm::quat(1, 0, 0, 0));
     EXPECT_EQ(&again.Owner(), first) << "the idle instance is reused first";
     EXPECT_EQ(g_calls.back(), "enable at 7");
+}
+
+TEST_F(ObjectPoolTest, AtTheFirstFrameEachPreloadedInstanceIsEnabledOnceAndPutBackSoASpawnCreatesNothing)
+{
+    auto& pool = MakePool(2);
+    App->RunFrames(1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"create", "enable at 0", "disable", "create", "enable at 0",
+                                                 "disable"}));
+    EXPECT_EQ(pool.IdleCount(Ring), 2u);
+
+    g_calls.clear();
+    Transform& first = pool.Spawn(Ring, {5, 0, 0}, glm::quat(1, 0, 0, 0));
+    pool.Spawn(Ring, {6, 0, 0}, glm::quat(1, 0, 0, 0));
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"enable at 5", "enable at 6"}));
+    EXPECT_EQ(first.Owner().Parent(), nullptr);
+    App->RunFrames(1);
+    EXPECT_EQ(g_calls.size(), 2u) << "a spawned instance is not put back by the warm-up";
 }
 
 TEST_F(ObjectPoolTest, AnEmptyPoolGrowsAndForeignObjectsAreDestroyedWithAWarning)
