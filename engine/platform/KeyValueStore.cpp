@@ -92,4 +92,24 @@ void KeyValueStore::DeleteAll()
     RemoveAll();
 }
 
+KeyValueStore::Entries::iterator KeyValueStore::WriteText(Entries& entries, Entries::iterator at,
+                                                          Entries::node_type& spare, std::string_view key,
+                                                          std::string_view text)
+{
+    if (at == entries.end() && !spare.empty())
+    {
+        spare.key().assign(key);
+        at = entries.insert(std::move(spare)).position;
+    }
+    if (at == entries.end())
+        at = entries.emplace(std::string(key), Value(std::in_place_type<std::string>)).first;
+    auto* held = std::get_if<std::string>(&at->second);
+    if (!held)
+        held = &at->second.emplace<std::string>();
+    if (held->capacity() < TextRoom)
+        held->reserve(TextRoom);
+    held->assign(text);
+    return at;
+}
+
 } // namespace Engine

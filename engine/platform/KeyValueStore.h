@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -100,6 +102,14 @@ protected:
     {
         return static_cast<KeyValueKind>(value.index() + 1);
     }
+
+    using Entries = std::map<std::string, Value, std::less<>>;
+    /// Room every text entry gets: a record rewritten with a few more digits stays where it is.
+    static constexpr std::size_t TextRoom = 64;
+    /// Writes `text` under `key` (found at `at`, or end) without allocating once warm: a new key takes the
+    /// node of the last removed entry (`spare`), and a text goes into the storage the entry already has.
+    static Entries::iterator WriteText(Entries& entries, Entries::iterator at, Entries::node_type& spare,
+                                       std::string_view key, std::string_view text);
 
 private:
     static void CheckKey(std::string_view key);

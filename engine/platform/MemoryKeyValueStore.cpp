@@ -19,20 +19,7 @@ void MemoryKeyValueStore::Put(std::string_view key, Value value)
 
 void MemoryKeyValueStore::PutText(std::string_view key, std::string_view text)
 {
-    auto it = _entries.find(key);
-    if (it == _entries.end() && !_removed.empty())
-    {
-        _removed.key().assign(key);
-        it = _entries.insert(std::move(_removed)).position;
-    }
-    if (it == _entries.end())
-        it = _entries.emplace(std::string(key), Value(std::in_place_type<std::string>)).first;
-    auto* held = std::get_if<std::string>(&it->second);
-    if (!held)
-        held = &it->second.emplace<std::string>();
-    if (held->capacity() < TextRoom) // a record rewritten with a few more digits stays where it is
-        held->reserve(TextRoom);
-    held->assign(text);
+    WriteText(_entries, _entries.find(key), _removed, key, text);
 }
 
 void MemoryKeyValueStore::Remove(std::string_view key)

@@ -26,8 +26,6 @@ protected:
     void DoFlush() override {}
 
 private:
-    static constexpr std::size_t TextRoom = 64;
-    using Entries = std::map<std::string, Value, std::less<>>;
     Entries _entries;
     // The entry removed last, kept with its storage: a record written and removed over and over (a round's
     // unpaid reward) comes back into it without allocating.

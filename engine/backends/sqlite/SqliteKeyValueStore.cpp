@@ -616,19 +616,7 @@ void SqliteKeyValueStore::PutText(std::string_view key, std::string_view text)
         if (held && *held == text && IsInSync() && _connection && _connection->StillAtPath())
             return; // already in the file
     }
-    else if (!_removedEntry.empty())
-    {
-        _removedEntry.key().assign(key);
-        it = _entries.insert(std::move(_removedEntry)).position;
-    }
-    else
-        it = _entries.emplace(std::string(key), Value(std::in_place_type<std::string>)).first;
-    auto* held = std::get_if<std::string>(&it->second);
-    if (!held)
-        held = &it->second.emplace<std::string>();
-    if (held->capacity() < TextRoom) // a record rewritten with a few more digits stays where it is
-        held->reserve(TextRoom);
-    held->assign(text);
+    it = WriteText(_entries, it, _removedEntry, key, text);
     MarkDirty(it->first);
     WritePending();
 }

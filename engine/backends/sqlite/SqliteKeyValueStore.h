@@ -88,7 +88,6 @@ private:
     std::unique_ptr<LockFile> _lock; // released last, after the connection has closed
     std::unique_ptr<Connection> _connection;
     EntryMap _entries;
-    static constexpr std::size_t TextRoom = 64;    ///< room every text entry gets
     static constexpr std::size_t KeptKeyNodes = 8; ///< dirty-key nodes kept for the next writes
     using KeySet = std::set<std::string, std::less<>>;
     KeySet _dirty; // keys whose entry (or absence) is not yet in the file
