@@ -655,7 +655,8 @@ TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeave
     const Subscription listening =
         gate.OnTriggerEnter().Subscribe([&heard](Collider* other) { heard.push_back(other->Name()); });
     App->RunFrames(2);
-    ASSERT_EQ(heard, (std::vector<std::string>{"visitor", "sleeper"}));
+    std::sort(heard.begin(), heard.end()); // in slot order, which earlier worlds of the process decide
+    ASSERT_EQ(heard, (std::vector<std::string>{"sleeper", "visitor"}));
     ASSERT_TRUE(App->RunUntil([&] { return sleeper.IsSleeping(); }, 10.0));
     App->RunFrames(30);
     EXPECT_EQ(heard.size(), 2u) << "at rest inside: no new enter";
@@ -684,7 +685,7 @@ TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeave
          [&] {
              holder.GetTransform().SetPosition({0, 0, 0});
          },
-         {"visitor", "sleeper"}},
+         {"sleeper", "visitor"}},
         {"its Center moved out and back",
          [&] {
              visitor.Center = {5, 0, 0};
@@ -721,6 +722,7 @@ TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeave
         App->RunFrames(10); // at rest outside
         c.In();
         App->RunFrames(3);
+        std::sort(heard.begin(), heard.end()); // two in one step come in slot order, decided elsewhere
         EXPECT_EQ(heard, c.Heard);
         App->RunFrames(10); // at rest inside again
         EXPECT_EQ(heard, c.Heard);
