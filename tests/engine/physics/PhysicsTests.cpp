@@ -78,6 +78,16 @@ protected:
         std::ofstream(Root / path, std::ios::binary) << text;
     }
 
+    /// Starts the application again on a project file of `projectJson`.
+    void RestartWithProject(const std::string& projectJson)
+    {
+        App.reset();
+        Write("project.json", projectJson);
+        ApplicationDef def;
+        def.AssetsRoot = Root;
+        App = std::make_unique<Application>(def);
+    }
+
     World& TheWorld() { return App->GetWorld(); }
 
     template <class T>
@@ -636,12 +646,8 @@ TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder
 
 TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeaves)
 {
-    App.reset();
-    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+    RestartWithProject(R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
         "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
-    ApplicationDef def;
-    def.AssetsRoot = Root;
-    App = std::make_unique<Application>(def);
     constexpr int Links = 11;
 
     SceneObject& holder = TheWorld().CreateObject("holder");
@@ -785,12 +791,8 @@ TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndR
 TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQueriesSeeThem)
 {
     constexpr int Links = 11;
-    App.reset();
-    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+    RestartWithProject(R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
         "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"]]})");
-    ApplicationDef def;
-    def.AssetsRoot = Root;
-    App = std::make_unique<Application>(def);
 
     MakeBox("ground", {0, 0, 0}, {20, 1, 4}, Ground); // top at y = 0.5
     auto& link = MakeBox("link", {0, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
@@ -830,12 +832,8 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
 TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
 {
     constexpr int Links = 11;
-    App.reset();
-    Write("project.json", R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
+    RestartWithProject(R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11},
         "ignoredLayerPairs": [["TwirloLinks", "Ground"]]})");
-    ApplicationDef def;
-    def.AssetsRoot = Root;
-    App = std::make_unique<Application>(def);
 
     // Each case: a trigger and a box on layers that do not meet, apart; one of them changes its layer to one
     // that meets the other, then one of them moves onto the other: the trigger hears it.
