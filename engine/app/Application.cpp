@@ -116,8 +116,8 @@ Application::~Application()
 AnalyticsClient& Application::Analytics()
 {
     if (!_analytics)
-        _analytics = std::make_unique<AnalyticsClient>(_def.Analytics, OpenAnalyticsQueue(_def.DataDir, _def.Analytics),
-                                                       WebRequest::MakeTransport());
+        _analytics = std::make_unique<AnalyticsClient>(
+            _def.Analytics, OpenAnalyticsQueue(_def.DataDir, _def.Analytics), WebRequest::MakeTransport());
     return *_analytics;
 }
 
@@ -143,6 +143,7 @@ bool Application::HasCurrent() noexcept
 
 void Application::RunFrame(float unscaledDelta)
 {
+    const Log::ConsoleHold console; // the frame's information lines go to the terminal in one write
     auto& t = detail::TimeState::Get();
     ++t.Frames;
     t.Real += std::max(unscaledDelta, 0.0f);

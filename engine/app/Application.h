@@ -12,6 +12,7 @@
 //   5. Render hook (absent on the null backends).
 //   6. Deferred destruction, then a requested scene load (the old scene's objects are destroyed, the new
 //      scene's objects are created and enabled; their first frame is the next frame).
+// The terminal gets a frame's information lines in one write at its end (Log::ConsoleHold).
 // While Time::IsPaused() (the window is minimised or out of focus) frames still run, with a scaled delta of 0
 // and no physics step. A behaviour's tick or reaction, a subscriber, a timer or a coroutine that throws is
 // logged with its object as context and the frame carries on through every step above.

@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -18,8 +19,13 @@ struct LogState
     bool Console = true;
     int NextListenerId = 1;
     std::vector<std::pair<int, Log::Listener>> Listeners;
-    std::string Scratch;
+    int ConsoleHolds = 0;
+    std::string Pending; // terminal text not written yet
 };
+
+// Room for a frame's lines, made at the first one; held lines beyond FlushAt are written straight away.
+constexpr std::size_t PendingRoom = 16 * 1024;
+constexpr std::size_t FlushAt = 12 * 1024;
 
 LogState& State()
 {
@@ -57,12 +63,9 @@ std::string DescribeContext(const Object* context)
     return " of '" + context->Name() + "'";
 }
 
-} // namespace
-
-std::string Log::FormatForTerminal(std::string_view text, bool ansi)
+/// Appends `text` as a terminal shows it: see Log::FormatForTerminal.
+void AppendForTerminal(std::string& out, std::string_view text, bool ansi)
 {
-    std::string out;
-    out.reserve(text.size() + 8);
     std::size_t i = 0;
     while (i < text.size())
     {
@@ -81,6 +84,15 @@ std::string Log::FormatForTerminal(std::string_view text, bool ansi)
         else
             out += text[i++];
     }
+}
+
+} // namespace
+
+std::string Log::FormatForTerminal(std::string_view text, bool ansi)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    AppendForTerminal(out, text, ansi);
     return out;
 }
 
@@ -95,8 +107,13 @@ void Log::Write(LogLevel level, std::string_view text, const Object* context)
         const char* colour = "";
         if (ansi)
             colour = level == LogLevel::Error ? "\x1b[31m" : level == LogLevel::Warning ? "\x1b[33m" : "";
-        s.Scratch = FormatForTerminal(text, ansi);
-        std::fprintf(stderr, "%s%s%s%s\n", colour, LevelTag(level), s.Scratch.c_str(), ansi ? "\x1b[0m" : "");
+        if (s.Pending.capacity() < PendingRoom)
+            s.Pending.reserve(PendingRoom);
+        s.Pending.append(colour).append(LevelTag(level));
+        AppendForTerminal(s.Pending, text.substr(0, text.find('\0')), ansi); // a C string's end, as before
+        s.Pending.append(ansi ? "\x1b[0m\n" : "\n");
+        if (s.ConsoleHolds == 0 || level != LogLevel::Info || s.Pending.size() >= FlushAt)
+            FlushConsole();
     }
     if (s.Listeners.empty())
         return;
@@ -156,7 +173,32 @@ bool Log::IsEnabled()
 }
 void Log::SetConsoleOutput(bool enabled)
 {
+    FlushConsole();
     State().Console = enabled;
+}
+
+Log::ConsoleHold::ConsoleHold() noexcept
+{
+    // A process that exits inside a hold (std::exit from a frame) still writes what was held.
+    static const bool flushAtExit = std::atexit([] { FlushConsole(); }) == 0;
+    (void)flushAtExit;
+    ++State().ConsoleHolds;
+}
+
+Log::ConsoleHold::~ConsoleHold()
+{
+    if (--State().ConsoleHolds == 0)
+        FlushConsole();
+}
+
+void Log::FlushConsole() noexcept
+{
+    std::string& pending = State().Pending;
+    if (pending.empty())
+        return;
+    std::fwrite(pending.data(), 1, pending.size(), stderr);
+    std::fflush(stderr);
+    pending.clear();
 }
 
 int Log::AddListener(Listener listener)

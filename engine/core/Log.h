@@ -7,6 +7,11 @@
 // the console output and the listeners are the process's sinks, so a recorder made before an application
 // hears it. Main thread only.
 //
+// The terminal gets each entry as a line on stderr. While the console is held (ConsoleHold: the main loop
+// holds it for each frame) information lines are collected and written together when the hold ends, one
+// write for a frame's lines instead of one per line; a warning or an error is written at once, after the
+// lines held before it. Outside a hold every line is written at once.
+//
 // Log::Exception reports what a callback threw: the engine catches at each call of a handler, tick,
 // reaction, timer or coroutine, logs the error once with the object it was about, and carries on.
 #pragma once
@@ -56,6 +61,18 @@ public:
 
     /// Echo to the terminal (stderr) on or off; listeners keep receiving entries either way.
     static void SetConsoleOutput(bool enabled);
+
+    /// Holds information lines for the terminal while alive (holds nest); the last one to end writes them.
+    class ConsoleHold
+    {
+    public:
+        ConsoleHold() noexcept;
+        ~ConsoleHold();
+        ConsoleHold(const ConsoleHold&) = delete;
+        ConsoleHold& operator=(const ConsoleHold&) = delete;
+    };
+    /// Writes the lines held for the terminal now.
+    static void FlushConsole() noexcept;
 
     /// Adds a listener; returns an id for RemoveListener. Listeners run in the order they were added.
     static int AddListener(Listener listener);
