@@ -78,6 +78,26 @@ public:
     /// Makes everything set so far durable now; retries writes that failed earlier. Never throws.
     void Flush() { DoFlush(); }
 
+    /// Changes that belong together: while a group is alive (groups nest) a store that writes each change
+    /// at once keeps them, and writes them all in one transaction when the last group ends, so after a
+    /// crash the medium holds all of them or none. For changes where none is as good as all (paying a
+    /// reward and removing its record: the record pays it again at the next start).
+    class WriteGroup
+    {
+    public:
+        explicit WriteGroup(KeyValueStore& store) noexcept : _store(store) { ++_store._writeGroups; }
+        ~WriteGroup()
+        {
+            if (--_store._writeGroups == 0)
+                _store.DoFlush();
+        }
+        WriteGroup(const WriteGroup&) = delete;
+        WriteGroup& operator=(const WriteGroup&) = delete;
+
+    private:
+        KeyValueStore& _store;
+    };
+
     /// False for a store whose entries end with the process.
     virtual bool IsPersistent() const noexcept = 0;
     /// Where the entries are kept: the database file, or an empty path for memory.
@@ -85,6 +105,9 @@ public:
 
 protected:
     KeyValueStore() = default;
+
+    /// True while a WriteGroup is alive: changes wait for its end.
+    bool InWriteGroup() const noexcept { return _writeGroups > 0; }
 
     /// The entry under a valid key, or nullptr.
     virtual const Value* Find(std::string_view key) const = 0;
@@ -113,6 +136,8 @@ protected:
 
 private:
     static void CheckKey(std::string_view key);
+
+    int _writeGroups = 0;
 };
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #include "game/managers/MData.h"
 
 #include "engine/core/TypeRegistration.h"
+#include "engine/platform/KeyValueStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -79,7 +80,10 @@ void MData::KeepUnpaidReward(int reward)
 
 void MData::PayReward(int reward)
 {
-    Money = AddWithin(Money.Value(), reward, MaxMoney); // stored at once
+    // One write: a crash before it leaves the record and the old balance, which pay the reward again at
+    // the next start, so nothing is lost, and the file gets one sync instead of two.
+    const Engine::KeyValueStore::WriteGroup together(Engine::KeyValueStore::Current());
+    Money = AddWithin(Money.Value(), reward, MaxMoney);
     DeleteKeyFromPrefs(UnpaidRewardKey);
 }
 

@@ -604,7 +604,7 @@ void SqliteKeyValueStore::Put(std::string_view key, Value value)
     else
         it = _entries.emplace(std::string(key), std::move(value)).first;
     _dirty.insert(it->first);
-    WritePending();
+    WriteUnlessGrouped();
 }
 
 void SqliteKeyValueStore::PutText(std::string_view key, std::string_view text)
@@ -618,7 +618,7 @@ void SqliteKeyValueStore::PutText(std::string_view key, std::string_view text)
     }
     it = WriteText(_entries, it, _removedEntry, key, text);
     MarkDirty(it->first);
-    WritePending();
+    WriteUnlessGrouped();
 }
 
 void SqliteKeyValueStore::MarkDirty(std::string_view key)
@@ -644,7 +644,7 @@ void SqliteKeyValueStore::Remove(std::string_view key)
     if (it != _entries.end())
         _removedEntry = _entries.extract(it);
     MarkDirty(key);
-    WritePending();
+    WriteUnlessGrouped();
 }
 
 void SqliteKeyValueStore::RemoveAll()
@@ -652,7 +652,13 @@ void SqliteKeyValueStore::RemoveAll()
     _entries.clear();
     _dirty.clear();
     _clearPending = true;
-    WritePending();
+    WriteUnlessGrouped();
+}
+
+void SqliteKeyValueStore::WriteUnlessGrouped()
+{
+    if (!InWriteGroup())
+        WritePending(); // a group's changes are written at its end (DoFlush)
 }
 
 void SqliteKeyValueStore::DoFlush()

@@ -7,7 +7,8 @@
 // columns are NULL. PRAGMA user_version is 1.
 //
 // Durability: every Set and Delete is its own committed transaction before the call returns, so a crash or
-// power cut right after it loses nothing. Reads come from a copy in memory, loaded at opening.
+// power cut right after it loses nothing; inside a WriteGroup the group's changes are one transaction,
+// committed before the group's end returns. Reads come from a copy in memory, loaded at opening.
 //
 // Opening (Open):
 //   - the directory and the file are created when missing;
@@ -79,6 +80,8 @@ private:
     bool SetAsideDamagedFile(const std::string& reason);
     /// Writes every pending change in one transaction.
     void WritePending();
+    /// WritePending, or nothing while a write group keeps the changes for its end.
+    void WriteUnlessGrouped();
     /// Logs a failed write the first time its kind occurs.
     void ReportFailure(int kind, const std::string& what);
     /// Notes `key` as not yet in the file, in a node kept from an earlier write where there is one.

@@ -263,6 +263,35 @@ TEST_F(PlayerStoreFile, EveryWriteIsInTheFileAtOnceInTheDocumentedSchema)
               (Rows{{"it's'; DROP TABLE entries; --", "'); DELETE FROM entries; --"}}));
 }
 
+TEST_F(PlayerStoreFile, AWriteGroupsChangesReachTheFileTogetherWhenTheLastGroupEnds)
+{
+    auto store = Open();
+    store->SetInt("Money", 5);
+    store->SetString("Record", "unpaid");
+    Db db(File());
+    const auto file = [&db] {
+        return db.Rows("SELECT key, int_value, text_value FROM entries ORDER BY key");
+    };
+    const Rows before{{"Money", "5", "NULL"}, {"Record", "NULL", "unpaid"}};
+    {
+        const KeyValueStore::WriteGroup outer(*store);
+        store->SetInt("Money", 9);
+        store->DeleteKey("Record");
+        {
+            const KeyValueStore::WriteGroup inner(*store);
+            store->SetInt("Level", 2);
+        }
+        EXPECT_EQ(file(), before) << "an inner group's end writes nothing while the outer one lives";
+        EXPECT_EQ(store->GetInt("Money"), 9) << "reads see the group's changes at once";
+        EXPECT_FALSE(store->HasKey("Record"));
+        EXPECT_EQ(store->GetInt("Level"), 2);
+    }
+    EXPECT_EQ(file(), (Rows{{"Level", "2", "NULL"}, {"Money", "9", "NULL"}}));
+    EXPECT_TRUE(store->IsInSync());
+    store->SetInt("Money", 10);
+    EXPECT_EQ(file(), (Rows{{"Level", "2", "NULL"}, {"Money", "10", "NULL"}})) << "after it, at once again";
+}
+
 TEST_F(PlayerStoreFile, ValuesSurviveARestartExactly)
 {
     const std::vector<std::pair<std::string, KeyValueStore::Value>> values = {
