@@ -91,6 +91,21 @@ int ReportDataError(const Engine::AssetError& error, Engine::Application& app, E
     return 2;
 }
 
+/// Prints when the window presented its first frame (--report-first-frame), to the microsecond.
+void ReportFirstFrame(const Engine::Window& window)
+{
+    const auto presented = window.FirstPresentedAt();
+    if (!presented)
+    {
+        std::printf("twirlo: no frame was presented\n");
+        return;
+    }
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(presented->time_since_epoch()).count();
+    std::printf("twirlo: first frame presented at %lld.%06lld\n", static_cast<long long>(us / 1'000'000),
+                static_cast<long long>(us % 1'000'000));
+}
+
 /// Loads the first scene and runs the game as the options ask; returns the exit code.
 int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::Window* window)
 {
@@ -200,7 +215,10 @@ int main(int argc, char** argv)
 
         try
         {
-            return Play(app, options, window.get());
+            const int exitCode = Play(app, options, window.get());
+            if (options.ReportFirstFrame)
+                ReportFirstFrame(*window);
+            return exitCode;
         } catch (const Engine::AssetError& e)
         {
             return ReportDataError(e, app, window.get(), options);
