@@ -23,6 +23,7 @@ void* ModuleSymbol(const char* file, const char* name, std::string& error)
     {
         const char* why = ::dlerror();
         error = why ? why : "cannot load " + path.string();
+        ::dlerror(); // frees the message, which the loader keeps per thread until asked again
         return nullptr;
     }
     void* symbol = ::dlsym(module, name);

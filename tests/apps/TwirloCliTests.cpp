@@ -333,13 +333,14 @@ TEST(TwirloCli, TheAutoplayerPlaysRoundsThroughTheMenusAndProgressCarriesOverToT
 namespace {
 
 /// The libraries the dynamic loader reports `twirlo <arguments>` loading (LD_DEBUG=files: at start, as
-/// another needs them, or opened at run time), with no display named, so a screenshot renders off-screen.
+/// another needs them, or opened at run time), with no display named, so a screenshot renders off-screen,
+/// and nothing preloaded (sanitizer runs preload the GL driver).
 std::vector<std::string> LibrariesLoaded(const std::string& arguments)
 {
-    const auto r =
-        EngineTest::RunCommand("env", "-u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files '" TWIRLO_EXECUTABLE
-                                      "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
-                                          arguments);
+    const auto r = EngineTest::RunCommand(
+        "env", "-u DISPLAY -u WAYLAND_DISPLAY -u LD_PRELOAD LD_DEBUG=files '" TWIRLO_EXECUTABLE
+               "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
+                   arguments);
     std::vector<std::string> loaded;
     std::istringstream lines(r.Output);
     for (std::string line; std::getline(lines, line);)
@@ -457,10 +458,15 @@ TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
         const std::string run = "'" + game.Executable() +
                                 "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --data-dir '" + game.DataDir() +
                                 "' --frames 30";
-        const auto r = c.InAWindow
-                           ? EngineTest::RunCommand(
-                                 "env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' " + run)
-                           : EngineTest::RunCommand("sh", "-c \"" + run + " --headless\"");
+        // SDL unloads libdbus when it quits, so under the sanitizers the leaks tests/lsan.supp puts down to
+        // it are reported without its name and cannot be told apart; this test is about exit codes and
+        // messages.
+        const auto r =
+            c.InAWindow
+                ? EngineTest::RunCommand("env", "-u LD_PRELOAD ASAN_OPTIONS=detect_leaks=0 xvfb-run -a "
+                                                "-s '-screen 0 1280x1024x24' " +
+                                                    run)
+                : EngineTest::RunCommand("sh", "-c \"" + run + " --headless\"");
         EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << "\n" << r.Output;
         if (!c.Expected)
             continue;
