@@ -18,7 +18,8 @@ peak=0
 hwm=0
 while kill -0 "$pid" 2>/dev/null; do
   rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
-  hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || echo "$hwm")
+  seen=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)
+  hwm=${seen:-$hwm} # an ended process's status has no VmHWM
   if [ -n "$rss" ] && [ "$rss" -gt "$peak" ] && cp "/proc/$pid/smaps" "$snapshot.new" 2>/dev/null; then
     peak=$rss
     mv "$snapshot.new" "$snapshot"
