@@ -129,6 +129,12 @@ std::optional<int> ParseGameOptions(int argc, char** argv, GameOptions& options)
                             ->check(NonEmptyPath)
                             ->excludes(scenarioOption)
                             ->excludes(autoplayOption);
+    cli.add_flag("--report-first-frame", options.ReportFirstFrame,
+                 "In a window: print the moment its first frame was presented, as \"twirlo: first frame "
+                 "presented at S\" in seconds since 1970 by the system clock (bench/scripts/first-frame.sh "
+                 "measures start-up with it)")
+        ->excludes(headless)
+        ->excludes(scenarioOption);
     try
     {
         cli.parse(argc, argv);

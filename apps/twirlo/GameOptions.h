@@ -29,6 +29,7 @@ struct GameOptions
     std::optional<std::uint64_t> Rounds;             ///< with Autoplay: stop after this many rounds
     bool Watch = false;               ///< reload the level on show when its template file changes
     std::optional<std::string> Scene; ///< boot this scene instead of the project's first
+    bool ReportFirstFrame = false;    ///< print when the window presented its first frame
 };
 
 /// Parses the command line into `options`. Returns an exit code when the program should stop at once

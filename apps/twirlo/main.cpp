@@ -2,17 +2,15 @@
 // (headless on the null backends with --headless), or plays a scripted round headless (--scenario,
 // apps/twirlo/ScenarioRunner.h). --screenshot saves frame N as a PNG, off-screen when there is no display.
 #include "apps/twirlo/AutoplayRounds.h"
+#include "apps/twirlo/BackendModules.h"
 #include "apps/twirlo/DataErrorScreen.h"
 #include "apps/twirlo/GameOptions.h"
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
 #include "engine/backends/curl/CurlBackend.h"
-#include "engine/backends/gl/GlBackend.h"
 #include "engine/backends/imgui/ImguiBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
-#include "engine/backends/mixer/MixerBackend.h"
-#include "engine/backends/sdl/SdlBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
 #include "engine/backends/stb/StbBackend.h"
 #include "engine/core/AssetDatabase.h"
@@ -91,6 +89,21 @@ int ReportDataError(const Engine::AssetError& error, Engine::Application& app, E
     return 2;
 }
 
+/// Prints when the window presented its first frame (--report-first-frame), to the microsecond.
+void ReportFirstFrame(const Engine::Window& window)
+{
+    const auto presented = window.FirstPresentedAt();
+    if (!presented)
+    {
+        std::printf("twirlo: no frame was presented\n");
+        return;
+    }
+    const auto us =
+        std::chrono::duration_cast<std::chrono::microseconds>(presented->time_since_epoch()).count();
+    std::printf("twirlo: first frame presented at %lld.%06lld\n", static_cast<long long>(us / 1'000'000),
+                static_cast<long long>(us % 1'000'000));
+}
+
 /// Loads the first scene and runs the game as the options ask; returns the exit code.
 int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::Window* window)
 {
@@ -122,19 +135,27 @@ int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::W
     return exitCode;
 }
 
-/// The game's backends. Installing only records them: SDL, OpenGL and the sound device are first touched
-/// when a window or the system's sound opens, which a headless run never asks for.
+/// The backends every run uses. The window's come from their module when a run shows something
+/// (LoadWindowBackends); the sound device's module loads as the device opens, in the background.
 void InstallBackends()
 {
     Engine::Bullet::Install();
     Engine::Sqlite::Install();
     Engine::Stb::Install();
     Engine::Launcher::Install();
-    Engine::Gl::Install();  // the renderer and the off-screen surface
-    Engine::Sdl::Install(); // the window and controllers' rumble
-    Engine::Mixer::Install();
+    Twirlo::InstallSoundModule();
     Engine::Imgui::Install(); // the developer panel, made only when a run starts it
     Engine::Curl::Install();  // web requests: the network check, the analytics upload
+}
+
+/// What a run that cannot be shown prints; exit code 3.
+int ReportNoDisplay(const Engine::DisplayUnavailable& e)
+{
+    std::fprintf(stderr,
+                 "twirlo: the game cannot be shown: %s.\n"
+                 "Run `twirlo --headless` to play without a display.\n",
+                 e.what());
+    return 3;
 }
 
 /// Plays a scenario in a window, one frame of the virtual clock per 1/60 s of real time, so a person sees
@@ -167,6 +188,14 @@ int main(int argc, char** argv)
     Twirlo::GameOptions options;
     if (const auto exit = Twirlo::ParseGameOptions(argc, argv, options))
         return *exit;
+    if (!options.Headless)
+        try
+        {
+            Twirlo::LoadWindowBackends();
+        } catch (const Engine::DisplayUnavailable& e)
+        {
+            return ReportNoDisplay(e);
+        }
     if (options.Scenario)
         return options.Headless ? Twirlo::Scenarios::RunScenario(options) : WatchScenario(options);
 
@@ -200,18 +229,17 @@ int main(int argc, char** argv)
 
         try
         {
-            return Play(app, options, window.get());
+            const int exitCode = Play(app, options, window.get());
+            if (options.ReportFirstFrame)
+                ReportFirstFrame(*window);
+            return exitCode;
         } catch (const Engine::AssetError& e)
         {
             return ReportDataError(e, app, window.get(), options);
         }
     } catch (const Engine::DisplayUnavailable& e)
     {
-        std::fprintf(stderr,
-                     "twirlo: the game cannot be shown: %s.\n"
-                     "Run `twirlo --headless` to play without a display.\n",
-                     e.what());
-        return 3;
+        return ReportNoDisplay(e);
     } catch (const Engine::AssetError& e)
     {
         std::fprintf(stderr, "twirlo: bad game data: %s\n", e.what());

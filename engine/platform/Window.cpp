@@ -79,6 +79,12 @@ void Window::RequestQuit()
         _app->Quit(0);
 }
 
+void Window::NotePresented()
+{
+    if (!_firstPresentedAt)
+        _firstPresentedAt = std::chrono::system_clock::now();
+}
+
 void Window::SaveScreenshot(const std::filesystem::path& path) const
 {
     FramePixels pixels;

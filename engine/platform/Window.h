@@ -17,6 +17,7 @@
 // instead of drawing (minimised) or draws at a slow idle rate (out of focus), so an idle game does not spin.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <glm/glm.hpp>
@@ -87,6 +88,12 @@ public:
     virtual void Finish() = 0;
     /// The last rendered frame.
     virtual void ReadPixels(FramePixels& out) const = 0;
+    /// When the first frame was presented (the system clock as the present returned); nothing before it, and
+    /// always nothing for an off-screen surface, which presents nothing.
+    std::optional<std::chrono::system_clock::time_point> FirstPresentedAt() const noexcept
+    {
+        return _firstPresentedAt;
+    }
     /// True once Quit was asked for through the window (closing it).
     bool QuitRequested() const noexcept { return _quitRequested; }
     bool IsOffscreen() const noexcept { return _settings.Offscreen; }
@@ -105,6 +112,8 @@ public:
 protected:
     explicit Window(WindowSettings settings) : _settings(std::move(settings)) {}
     void RequestQuit();
+    /// A window calls this as each frame's present returns; the first call is kept.
+    void NotePresented();
 
     WindowSettings _settings;
 
@@ -113,6 +122,7 @@ private:
 
     Application* _app = nullptr;
     bool _quitRequested = false;
+    std::optional<std::chrono::system_clock::time_point> _firstPresentedAt;
     std::optional<std::uint64_t> _captureFrame;
     std::filesystem::path _capturePath;
     bool _captureWritten = false;

@@ -332,19 +332,21 @@ TEST(TwirloCli, TheAutoplayerPlaysRoundsThroughTheMenusAndProgressCarriesOverToT
 
 namespace {
 
-/// The libraries the dynamic loader reports `twirlo <arguments>` loading at run time (LD_DEBUG=files),
-/// with no display named, so a screenshot renders off-screen.
-std::vector<std::string> LibrariesLoadedAtRunTime(const std::string& arguments)
+/// The libraries the dynamic loader reports `twirlo <arguments>` loading (LD_DEBUG=files: at start, as
+/// another needs them, or opened at run time), with no display named, so a screenshot renders off-screen,
+/// and nothing preloaded (sanitizer runs preload the GL driver).
+std::vector<std::string> LibrariesLoaded(const std::string& arguments)
 {
-    const auto r =
-        EngineTest::RunCommand("env", "-u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files '" TWIRLO_EXECUTABLE
-                                      "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
-                                          arguments);
+    const auto r = EngineTest::RunCommand(
+        "env", "-u DISPLAY -u WAYLAND_DISPLAY -u LD_PRELOAD LD_DEBUG=files '" TWIRLO_EXECUTABLE
+               "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' " +
+                   arguments);
     std::vector<std::string> loaded;
     std::istringstream lines(r.Output);
     for (std::string line; std::getline(lines, line);)
         if (const auto file = line.find("file=");
-            file != std::string::npos && line.find("dynamically loaded by") != std::string::npos)
+            file != std::string::npos && (line.find("needed by") != std::string::npos ||
+                                          line.find("dynamically loaded by") != std::string::npos))
             loaded.push_back(line.substr(file + 5, line.find_first_of(" \t", file) - file - 5));
     return loaded;
 }
@@ -359,21 +361,122 @@ bool AnyNamed(const std::vector<std::string>& libraries, std::initializer_list<c
 
 } // namespace
 
-// The executable links SDL, OpenGL and the sound libraries; installing them only records factories, so a
-// headless run never initialises SDL's video or audio, makes a GL context or opens a sound device (any of
-// which loads their drivers), while an off-screen screenshot, the control, loads EGL and GL.
-TEST(TwirloCli, AHeadlessRunLoadsNoGraphicsOrSoundDriverWhileAnOffScreenScreenshotDoes)
+// The window's and the sound's backends are modules the game loads only when a run shows something or opens
+// the sound device, so a headless run maps none of SDL, OpenGL, the sound libraries or their drivers, while
+// an off-screen screenshot, the control, loads the window's module and EGL.
+TEST(TwirloCli, AHeadlessRunLoadsNoGraphicsOrSoundLibraryWhileAnOffScreenScreenshotDoes)
 {
     const auto dataDir =
         std::filesystem::temp_directory_path() / ("twirlo-cli-libs-" + std::to_string(::getpid()));
     const std::string data = " --data-dir '" + dataDir.string() + "'";
-    const auto headless = LibrariesLoadedAtRunTime("--headless --frames 120" + data);
+    const auto headless = LibrariesLoaded("--headless --frames 120" + data);
+    ASSERT_TRUE(AnyNamed(headless, {"libsqlite3"}))
+        << "the loader's report is read: " << ::testing::PrintToString(headless);
     EXPECT_FALSE(
-        AnyNamed(headless, {"libEGL", "libGL", "_dri.so", "libasound", "libpulse", "libX11", "libwayland"}))
+        AnyNamed(headless, {"libEGL", "libGL", "_dri.so", "libasound", "libpulse", "libX11", "libwayland",
+                            "libSDL2", "libepoxy", "twirlo-window.so", "twirlo-sound.so"}))
         << "the headless run loaded: " << ::testing::PrintToString(headless);
 
     const auto png = dataDir / "frame.png";
-    const auto screenshot = LibrariesLoadedAtRunTime("--screenshot '" + png.string() + "' --frames 2" + data);
+    const auto screenshot = LibrariesLoaded("--screenshot '" + png.string() + "' --frames 2" + data);
+    EXPECT_TRUE(AnyNamed(screenshot, {"twirlo-window.so"})) << ::testing::PrintToString(screenshot);
     EXPECT_TRUE(AnyNamed(screenshot, {"libEGL"})) << ::testing::PrintToString(screenshot);
+    EXPECT_FALSE(AnyNamed(screenshot, {"twirlo-sound.so"})) << "a screenshot run plays no sound";
     std::filesystem::remove_all(dataDir);
+}
+
+namespace {
+
+/// A copy of the game executable in a folder of its own, beside the backend modules named: the game looks
+/// for its modules beside itself. Hard links where the file system allows, so nothing large is copied.
+class GameWithModules
+{
+public:
+    explicit GameWithModules(std::initializer_list<const char*> modules)
+    {
+        _folder = std::filesystem::temp_directory_path() /
+                  ("twirlo-cli-modules-" + std::to_string(::getpid()) + "-" + std::to_string(_counter++));
+        std::filesystem::create_directories(_folder);
+        const std::filesystem::path executable = TWIRLO_EXECUTABLE;
+        Place(executable);
+        for (const char* module : modules)
+            Place(executable.parent_path() / module);
+    }
+    ~GameWithModules() { std::filesystem::remove_all(_folder); }
+    GameWithModules(const GameWithModules&) = delete;
+    GameWithModules& operator=(const GameWithModules&) = delete;
+
+    std::string Executable() const { return (_folder / "twirlo").string(); }
+    std::string DataDir() const { return (_folder / "data").string(); }
+
+private:
+    void Place(const std::filesystem::path& file)
+    {
+        std::error_code failed;
+        std::filesystem::create_hard_link(file, _folder / file.filename(), failed);
+        if (failed)
+            std::filesystem::copy_file(file, _folder / file.filename());
+    }
+
+    std::filesystem::path _folder;
+    static inline int _counter = 0;
+};
+
+} // namespace
+
+// A module that cannot be loaded is what the game already copes with: without the window's module a run
+// that shows something cannot be shown (exit code 3, pointing to --headless), which a headless run does not
+// need; without the sound's the game runs silent after one warning.
+TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
+{
+    if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
+        FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
+    struct Case
+    {
+        const char* Name;
+        std::initializer_list<const char*> Modules;
+        bool InAWindow;
+        int ExitCode;
+        const char* Expected; // in the output, once
+    };
+    const Case cases[] = {
+        {"headless, no modules", {}, false, 0, nullptr},
+        {"a window without the window's module",
+         {"twirlo-sound.so"},
+         true,
+         3,
+         "twirlo: the game cannot be shown: the window's libraries cannot be loaded ("},
+        {"a window without the sound's module",
+         {"twirlo-window.so"},
+         true,
+         0,
+         "No sound device (the sound libraries cannot be loaded: "},
+    };
+    for (const Case& c : cases)
+    {
+        const GameWithModules game(c.Modules);
+        const std::string run = "'" + game.Executable() +
+                                "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --data-dir '" + game.DataDir() +
+                                "' --frames 30";
+        // SDL unloads libdbus when it quits, so under the sanitizers the leaks tests/lsan.supp puts down to
+        // it are reported without its name and cannot be told apart; this test is about exit codes and
+        // messages.
+        const auto r =
+            c.InAWindow
+                ? EngineTest::RunCommand("env", "-u LD_PRELOAD ASAN_OPTIONS=detect_leaks=0 xvfb-run -a "
+                                                "-s '-screen 0 1280x1024x24' " +
+                                                    run)
+                : EngineTest::RunCommand("sh", "-c \"" + run + " --headless\"");
+        EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << "\n" << r.Output;
+        if (!c.Expected)
+            continue;
+        const auto at = r.Output.find(c.Expected);
+        EXPECT_NE(at, std::string::npos) << c.Name << "\n" << r.Output;
+        EXPECT_EQ(r.Output.find(c.Expected, at + 1), std::string::npos) << "said once; " << c.Name << "\n"
+                                                                        << r.Output;
+        if (c.ExitCode == 3)
+        {
+            EXPECT_NE(r.Output.find("--headless"), std::string::npos) << c.Name << "\n" << r.Output;
+        }
+    }
 }

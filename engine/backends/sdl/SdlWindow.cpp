@@ -198,6 +198,7 @@ public:
         _renderer->Render(_drawable.x, _drawable.y);
         _renderer->BlitTo(0, _drawable.x, _drawable.y);
         SDL_GL_SwapWindow(_window);
+        NotePresented();
     }
 
     void PrepareFrame() override { _renderer->BeginFrame(); }

@@ -19,6 +19,7 @@
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/StairsScene.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -482,6 +483,51 @@ TEST(TwirloScreenshotCli, WithoutADisplayTheGameRendersOffScreenOrRefusesPointin
     r = RunWithoutDisplay("--screenshot /no/such/folder/x.png --frames 2");
     EXPECT_EQ(r.ExitCode, 1) << r.Output;
     EXPECT_NE(r.Output.find("/no/such/folder"), std::string::npos) << r.Output;
+}
+
+// --report-first-frame stamps the moment the window's first present returned: after the process started and
+// before it ended, by the system clock the measuring script starts its clock with. It needs a window.
+TEST(TwirloScreenshotCli, UnderXvfbTheGameReportsWhenItsFirstFrameWasPresented)
+{
+    if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
+        FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
+    const char* preload = std::getenv("LD_PRELOAD");
+    const std::string game =
+        (preload && *preload ? "env LD_PRELOAD='" + std::string(preload) + "' " : std::string()) +
+        "'" TWIRLO_EXECUTABLE "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "'";
+    const auto dataDir =
+        std::filesystem::temp_directory_path() / ("twirlo-first-frame-" + std::to_string(::getpid()));
+    // xvfb-run starts its server before the game; the game's process starts after `before`.
+    const auto before = std::chrono::system_clock::now();
+    const auto r = EngineTest::RunCommand("env", "-u LD_PRELOAD xvfb-run -a -s '-screen 0 1280x1024x24' " +
+                                                     game + " --data-dir '" + dataDir.string() +
+                                                     "' --frames 2 --report-first-frame");
+    const auto after = std::chrono::system_clock::now();
+    std::filesystem::remove_all(dataDir);
+    if (r.Output.find("cannot be shown") != std::string::npos)
+        FAIL() << "the virtual display offers no OpenGL 3.3: " << r.Output;
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    const std::string prefix = "twirlo: first frame presented at ";
+    const auto at = r.Output.find(prefix);
+    ASSERT_NE(at, std::string::npos) << r.Output;
+    ASSERT_EQ(r.Output.find(prefix, at + 1), std::string::npos) << "one report, of the first frame only";
+    const std::string stamp =
+        r.Output.substr(at + prefix.size(), r.Output.find('\n', at) - at - prefix.size());
+    ASSERT_EQ(stamp.find('.'), stamp.size() - 7) << "seconds and six digits of microseconds: " << stamp;
+    const auto presented = std::chrono::system_clock::time_point(
+        std::chrono::microseconds(std::stoll(stamp.substr(0, stamp.size() - 7)) * 1'000'000 +
+                                  std::stoll(stamp.substr(stamp.size() - 6))));
+    EXPECT_GT(presented, before) << stamp;
+    EXPECT_LT(presented, after) << stamp;
+
+    for (const char* refused :
+         {"--headless --frames 2 --report-first-frame", "--headless --scenario x.json --report-first-frame"})
+    {
+        const auto bad = RunWithoutDisplay(refused);
+        EXPECT_EQ(bad.ExitCode, 2) << refused << "\n" << bad.Output;
+        EXPECT_NE(bad.Output.find("--report-first-frame"), std::string::npos) << refused << "\n"
+                                                                              << bad.Output;
+    }
 }
 
 TEST(TwirloScreenshotCli, UnderXvfbTheGameOpensARealWindowAndSavesItsFrame)

@@ -1,0 +1,22 @@
+// The game's backends that live in modules of their own beside the executable, loaded only when used:
+//   twirlo-window.so  the window and the OpenGL renderer (SDL2, libepoxy, EGL, and through them the GL
+//   driver) twirlo-sound.so   the sound device (SDL2_mixer, ALSA, and the decoders SDL2_mixer links)
+// The executable links the rest (physics, the store, fonts, web requests, the developer panel), which a
+// headless run uses too, and exports its symbols for the modules to use. Loading a module twice is harmless.
+#pragma once
+
+#include <filesystem>
+
+namespace Twirlo {
+
+/// The folder the modules are looked for in: the executable's own.
+std::filesystem::path BackendModuleDir();
+
+/// Loads twirlo-window.so and installs its backends; throws Engine::DisplayUnavailable saying why it cannot.
+void LoadWindowBackends();
+
+/// Installs the sound device's opener: on its first call, on the thread that opens the device, it loads
+/// twirlo-sound.so and opens the device through it. A module that cannot be loaded is a missing device.
+void InstallSoundModule();
+
+} // namespace Twirlo
