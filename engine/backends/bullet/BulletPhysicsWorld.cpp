@@ -442,6 +442,7 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _events.reserve(64);
     _movedColliders.reserve(256);
     _movedBodies.reserve(64);
+    _changedColliders.reserve(64);
     hooks.SimulatePhysics = [this](float dt) { Step(dt); };
 }
 
@@ -518,8 +519,7 @@ void BulletPhysicsWorld::SyncAll()
 {
     ResolvePending();
     RefreshStaleBodies();
-    for (std::size_t i = 0; i < _colliders.size(); ++i)
-        SyncFields(*_colliders[i]);
+    SyncChangedFields();
     if (_movedBodies.empty() && _movedColliders.empty())
         return;
     // In the order of the world's lists, as a pass over all of them would place them.
@@ -540,6 +540,22 @@ void BulletPhysicsWorld::SyncAll()
         SyncPose(*s);
     }
     _movedColliders.clear();
+}
+
+void BulletPhysicsWorld::SyncChangedFields()
+{
+    if (_changedColliders.empty())
+        return;
+    // In the order of the world's list, as a comparison of every collider's fields would rebuild them.
+    std::sort(
+        _changedColliders.begin(), _changedColliders.end(),
+        [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->Index < b->Index; });
+    for (PhysicsColliderState* s : _changedColliders)
+    {
+        s->FieldsChanged = false;
+        SyncFields(*s);
+    }
+    _changedColliders.clear();
 }
 
 void BulletPhysicsWorld::WriteBack()
@@ -588,6 +604,7 @@ void BulletPhysicsWorld::Add(Collider& collider)
             Bind(collider, this, &s);
             _colliders.push_back(std::move(part));
             Watch(s);
+            NoteFieldsChanged(s); // its fields may have been set while it was away
             ++_pendingParts;
             return;
         }
@@ -686,6 +703,8 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     const bool park = mode == ColliderMode::Static || mode == ColliderMode::Trigger;
     PhysicsBodyState* body = s->Body;
     Unwatch(*s);
+    if (std::exchange(s->FieldsChanged, false))
+        std::erase(_changedColliders, s);
     if (mode == ColliderMode::Inert)
         Tear(*s, true);
     PurgePairs(*s);
@@ -719,8 +738,8 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
     const Collider& c = *s.Owner;
     Changed(s);
     s.Geometry = c.Geometry();
-    s.Center = c.Center;
-    s.Trigger = c.IsTrigger;
+    s.Center = c.Center();
+    s.Trigger = c.IsTrigger();
     s.World = c.GetTransform().LocalToWorldMatrix();
     const std::string error = ScaleShape(s.Geometry, s.Center, LossyScale(s.World), s.Scaled);
     if (!error.empty())
@@ -812,12 +831,25 @@ void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
 bool BulletPhysicsWorld::SyncFields(PhysicsColliderState& s)
 {
     const Collider& c = *s.Owner;
-    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center, s.Center) && c.IsTrigger == s.Trigger)
+    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center(), s.Center) &&
+        c.IsTrigger() == s.Trigger)
         return false;
     s.ErrorReported = false; // new values: report them if they are bad
     Tear(s, true);
     Build(s, true);
     return true;
+}
+
+void BulletPhysicsWorld::FieldsChanged(Collider& collider)
+{
+    if (PhysicsColliderState* s = StateOf(collider))
+        NoteFieldsChanged(*s);
+}
+
+void BulletPhysicsWorld::NoteFieldsChanged(PhysicsColliderState& s)
+{
+    if (!std::exchange(s.FieldsChanged, true))
+        _changedColliders.push_back(&s);
 }
 
 void BulletPhysicsWorld::SyncPose(PhysicsColliderState& s)

@@ -31,8 +31,9 @@
 //
 // Transforms: each collider and body watches its object's transform (TransformWatcher) and joins a list of
 // moved records at the first change after its pose was taken; before each step and each query only the
-// records on those lists are updated, in the order of the world's lists. Fields are compared with the ones
-// each collider was built from at the same times. Nothing allocates once the lists reach their size.
+// records on those lists are updated, in the order of the world's lists. A collider's setters put its record
+// on a list of changed records the same way; only those are compared with the fields they were built from, at
+// the same times. Nothing allocates once the lists reach their size.
 //
 // Triggers: each record notes the trigger pass at which its pose or shape last changed; a pair of a trigger
 // and a candidate neither of which changed since the last pass keeps that pass's result instead of being
@@ -99,6 +100,7 @@ struct PhysicsColliderState final : TransformWatcher
     // Moves: the list this record joins when its transform changes, and whether it is on it.
     std::vector<PhysicsColliderState*>* MovedList = nullptr;
     bool Moved = false;
+    bool FieldsChanged = false;  // on the world's list of records whose fields were set since their sync
     std::uint64_t ChangedAt = 0; // the trigger pass before which its pose or shape last changed
     int Layer = -1;              // its object's layer at the last trigger pass that saw it
 };
@@ -163,6 +165,7 @@ public:
     void Remove(Collider& collider) override;
     void Add(Rigidbody& body) override;
     void Remove(Rigidbody& body) override;
+    void FieldsChanged(Collider& collider) override;
 
     glm::vec3 Velocity(const Rigidbody& body) const override;
     void SetVelocity(Rigidbody& body, const glm::vec3& velocity) override;
@@ -214,6 +217,8 @@ private:
     void Tear(detail::PhysicsColliderState& s, bool rebuildBody);
     void SyncCollider(detail::PhysicsColliderState& s);
     bool SyncFields(detail::PhysicsColliderState& s);
+    void NoteFieldsChanged(detail::PhysicsColliderState& s);
+    void SyncChangedFields();
     void SyncPose(detail::PhysicsColliderState& s);
     void Watch(detail::PhysicsColliderState& s);
     void Unwatch(detail::PhysicsColliderState& s);
@@ -274,6 +279,8 @@ private:
     std::size_t _pendingParts = 0;                              // colliders waiting for their parked body
     std::vector<detail::PhysicsColliderState*> _movedColliders; // transforms changed since their last sync
     std::vector<detail::PhysicsBodyState*> _movedBodies;
+    // Records whose fields were set since their last sync.
+    std::vector<detail::PhysicsColliderState*> _changedColliders;
     std::uint64_t _triggerPasses = 0; // trigger passes run
     glm::vec3 _gravity{0, -9.81f, 0};
     float _dampingDt;
