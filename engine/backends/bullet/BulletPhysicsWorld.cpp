@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -329,6 +330,27 @@ struct CandidateCollector final : btBroadphaseAabbCallback
     std::vector<const btCollisionObject*>* Out;
 };
 
+/// Collects the objects of a tree's leaves (triggers kept apart).
+struct LeafCollector final : btDbvt::ICollide
+{
+    explicit LeafCollector(std::vector<const btCollisionObject*>& out) : Out(&out) {}
+    void Process(const btDbvtNode* leaf) override
+    {
+        Out->push_back(static_cast<const PhysicsColliderState*>(leaf->data)->Object.get());
+    }
+    std::vector<const btCollisionObject*>* Out;
+};
+
+/// A trigger's bounds, padded as the broadphase pads the bounds of the objects in it.
+btDbvtVolume TriggerBox(const PhysicsColliderState& s)
+{
+    btVector3 lo;
+    btVector3 hi;
+    s.Shape->getAabb(s.Object->getWorldTransform(), lo, hi);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    return btDbvtVolume::FromMM(lo - pad, hi + pad);
+}
+
 /// True once a contact at distance zero or less is reported (positive distances are near misses).
 struct TouchCallback final : btCollisionWorld::ContactResultCallback
 {
@@ -389,6 +411,8 @@ void detail::PhysicsColliderState::LayerChanged(int layer)
 {
     if (Object && (Mode == ColliderMode::Static || Mode == ColliderMode::Trigger))
         Object->setUserIndex2(layer);
+    if (Mode == ColliderMode::Trigger)
+        TransformChanged(); // the next sync moves it into or out of the trees of layers kept apart
 }
 
 void detail::PhysicsBodyState::LayerChanged(int layer)
@@ -422,7 +446,11 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     {
         const ProjectSettings& settings = Application::Current().Assets().Settings();
         for (int layer = 0; layer < ProjectSettings::LayerCount; ++layer)
+        {
             _layerFilter->Meets[static_cast<std::size_t>(layer)] = settings.LayersMetBy(layer);
+            if (!_layerFilter->Meet(layer, layer))
+                _apartLayers |= 1u << layer;
+        }
     }
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_layerFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -436,6 +464,7 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _queryObject->setCollisionShape(_querySphere.get());
     _colliders.reserve(ColliderRoom);
     _candidates.reserve(256);
+    _triggerCandidates.reserve(256);
     _hits.reserve(256);
     _pairs.reserve(64);
     _newPairs.reserve(64);
@@ -468,12 +497,17 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     {
         Unwatch(*s);
         Bind(*s->Owner, nullptr, nullptr);
-        if (s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger)
+        if (s->Mode == ColliderMode::Static)
             _world->removeCollisionObject(s->Object.get());
+        else if (s->Mode == ColliderMode::Trigger)
+            RemoveTrigger(*s);
     }
     _colliders.clear();
     for (auto& parked : _parked)
-        _world->removeCollisionObject(parked.State->Object.get());
+        if (parked.State->Mode == ColliderMode::Trigger)
+            RemoveTrigger(*parked.State);
+        else
+            _world->removeCollisionObject(parked.State->Object.get());
     _parked.clear();
     _parkedBodies.clear();
     _bodies.clear();
@@ -537,6 +571,8 @@ void BulletPhysicsWorld::SyncAll()
     for (PhysicsColliderState* s : _movedColliders)
     {
         s->Moved = false;
+        if (s->Mode == ColliderMode::Trigger)
+            Rehome(*s);
         SyncPose(*s);
     }
     _movedColliders.clear();
@@ -652,8 +688,17 @@ void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
     PhysicsColliderState& s = *owned;
     if (s.Mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
-    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
     s.Object->setUserIndex(ParkedObject);
+    if (s.Leaf)
+    {
+        // Moved rather than taken out, so its leaf is kept for its return.
+        const btVector3 place = ParkingPlace(_parked.size());
+        btDbvtVolume box = btDbvtVolume::FromMM(place, place + btVector3(1, 1, 1));
+        _apartTrees[static_cast<std::size_t>(s.ApartLayer)].update(s.Leaf, box);
+        _parked.push_back({Handle<Collider>(s.Owner), std::move(owned)});
+        return;
+    }
+    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
     _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
     const btVector3 place = ParkingPlace(_parked.size());
     _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
@@ -664,6 +709,8 @@ void BulletPhysicsWorld::Return(PhysicsColliderState& s)
 {
     s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
     s.Object->setUserIndex2(LayerOf(*s.Owner)); // its layer may have changed while it was away
+    if (s.Mode == ColliderMode::Trigger)
+        Rehome(s);
     // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
     // it when its fields or scale changed while it was away.
     s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
@@ -680,7 +727,11 @@ void BulletPhysicsWorld::ReleaseParked()
             ++i;
             continue;
         }
-        _world->removeCollisionObject(_parked[i].State->Object.get());
+        PhysicsColliderState& s = *_parked[i].State;
+        if (s.Mode == ColliderMode::Trigger)
+            RemoveTrigger(s);
+        else
+            _world->removeCollisionObject(s.Object.get());
         _parked[i] = std::move(_parked.back());
         _parked.pop_back();
     }
@@ -768,8 +819,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
         s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Trigger;
         PlaceInWorld(s);
-        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
-                                   btBroadphaseProxy::AllFilter);
+        AddTrigger(s);
     }
     else if (s.Body)
     {
@@ -806,8 +856,10 @@ void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
     Changed(s);
     if (mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
-    if (mode == ColliderMode::Static || mode == ColliderMode::Trigger)
+    if (mode == ColliderMode::Static)
         _world->removeCollisionObject(s.Object.get());
+    else if (mode == ColliderMode::Trigger)
+        RemoveTrigger(s);
     else if (mode == ColliderMode::BodyPart && rebuildBody)
         RebuildBody(*s.Body); // without this part, before its shape goes
     s.Object.reset();
@@ -818,8 +870,65 @@ void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 {
     Changed(s);
     s.Object->setWorldTransform(ColliderPose(*s.Owner, s.World, s.Center));
-    if (s.Object->getBroadphaseHandle())
+    if (s.Leaf)
+    {
+        btDbvtVolume box = TriggerBox(s);
+        _apartTrees[static_cast<std::size_t>(s.ApartLayer)].update(s.Leaf, box);
+    }
+    else if (s.Object->getBroadphaseHandle())
         _world->updateSingleAabb(s.Object.get());
+}
+
+bool BulletPhysicsWorld::KeepsApart(int layer) const noexcept
+{
+    return layer >= 0 && layer < ProjectSettings::LayerCount && (_apartLayers >> layer & 1u) != 0;
+}
+
+void BulletPhysicsWorld::AddTrigger(PhysicsColliderState& s)
+{
+    const int layer = s.Object->getUserIndex2();
+    if (!KeepsApart(layer))
+    {
+        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
+                                   btBroadphaseProxy::AllFilter);
+        return;
+    }
+    s.ApartLayer = layer;
+    s.Leaf = _apartTrees[static_cast<std::size_t>(layer)].insert(TriggerBox(s), &s);
+}
+
+void BulletPhysicsWorld::RemoveTrigger(PhysicsColliderState& s)
+{
+    if (!s.Leaf)
+    {
+        _world->removeCollisionObject(s.Object.get());
+        return;
+    }
+    _apartTrees[static_cast<std::size_t>(s.ApartLayer)].remove(s.Leaf);
+    s.Leaf = nullptr;
+    s.ApartLayer = -1;
+}
+
+void BulletPhysicsWorld::Rehome(PhysicsColliderState& s)
+{
+    // A trigger whose layer changed may belong in another tree, or in the broadphase, or the other way round.
+    const int layer = s.Object->getUserIndex2();
+    if ((KeepsApart(layer) ? layer : -1) == s.ApartLayer)
+        return;
+    RemoveTrigger(s);
+    AddTrigger(s);
+    Changed(s);
+}
+
+void BulletPhysicsWorld::FindApart(const btDbvtVolume& box, std::uint32_t layers,
+                                   std::vector<const btCollisionObject*>& out)
+{
+    LeafCollector collect(out);
+    for (std::uint32_t bits = layers & _apartLayers; bits != 0; bits &= bits - 1)
+    {
+        const btDbvt& tree = _apartTrees[static_cast<std::size_t>(std::countr_zero(bits))];
+        tree.collideTV(tree.m_root, box, collect);
+    }
 }
 
 void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
@@ -1498,6 +1607,9 @@ int BulletPhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std
     _candidates.clear();
     CandidateCollector collect(_candidates);
     _broadphase->aabbTest(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius)), collect);
+    if (triggers == QueryTriggers::Collide)
+        FindApart(btDbvtVolume::FromMM(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius))),
+                  mask.Value(), _candidates);
     _hits.clear();
     for (const btCollisionObject* candidate : _candidates)
         if (Accepts(*candidate, mask, triggers))
@@ -1557,6 +1669,12 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
         btVector3 lo;
         btVector3 hi;
         _broadphase->getBroadphaseAabb(lo, hi);
+        for (const btDbvt& tree : _apartTrees)
+            if (tree.m_root)
+            {
+                lo.setMin(tree.m_root->volume.Mins());
+                hi.setMax(tree.m_root->volume.Maxs());
+            }
         const glm::vec3 far = glm::max(glm::abs(origin - ToGlm(lo)), glm::abs(ToGlm(hi) - origin));
         reach = glm::length(far) + 1.0f;
     }
@@ -1566,6 +1684,22 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
     const btVector3 to = ToBt(origin + unit * reach);
     ClosestRay ray(mask, triggers);
     _world->rayTest(from, to, ray);
+    if (triggers == QueryTriggers::Collide && (mask.Value() & _apartLayers) != 0)
+    {
+        btVector3 lo = from;
+        btVector3 hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        _candidates.clear();
+        FindApart(btDbvtVolume::FromMM(lo, hi), mask.Value(), _candidates);
+        const btTransform start(btQuaternion::getIdentity(), from);
+        const btTransform end(btQuaternion::getIdentity(), to);
+        for (const btCollisionObject* candidate : _candidates)
+            if (Accepts(*candidate, mask, triggers))
+                btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(candidate),
+                                                candidate->getCollisionShape(),
+                                                candidate->getWorldTransform(), ray);
+    }
     if (!ray.hasHit())
         return false;
     const PhysicsColliderState* s = nullptr;
@@ -1605,23 +1739,19 @@ void BulletPhysicsWorld::DetectTriggers()
         PhysicsColliderState& trigger = *owned;
         if (trigger.Mode != ColliderMode::Trigger)
             continue;
-        auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
-        const SceneObject* self = &trigger.Owner->GetSceneObject();
         // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
-        NoteLayer(trigger, self->Layer());
+        NoteLayer(trigger, LayerOf(*trigger.Owner));
+        if (trigger.Leaf)
+        {
+            DetectApart(trigger);
+            continue;
+        }
+        const auto& ghost = static_cast<const btGhostObject&>(*trigger.Object);
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(*ghost.getOverlappingObject(i), [&](PhysicsColliderState& other,
-                                                            btCollisionObject& object) {
-                const SceneObject* owner = &other.Owner->GetSceneObject();
-                if (owner == self)
-                    return;
-                NoteLayer(other, owner->Layer());
-                if (!_layerFilter->Meet(trigger.Layer, other.Layer))
-                    return;
-                const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
-                if (resting ? TouchedAtLastPass(trigger, other) : Touches(ghost, object))
-                    _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-            });
+            ForEachPart(*ghost.getOverlappingObject(i),
+                        [&](PhysicsColliderState& other, btCollisionObject& object) {
+                            TestTriggerPair(trigger, other, object);
+                        });
     }
     ++_triggerPasses;
     std::sort(_newPairs.begin(), _newPairs.end(), BySlots);
@@ -1653,6 +1783,39 @@ void BulletPhysicsWorld::DetectTriggers()
                                   return a.ReceiverSlot == b.ReceiverSlot && a.OtherSlot == b.OtherSlot;
                               }),
                   _events.end());
+}
+
+void BulletPhysicsWorld::DetectApart(PhysicsColliderState& trigger)
+{
+    // Its candidates: what the broadphase has in its bounds, and triggers of the other layers kept apart that
+    // its layer meets. A trigger in the broadphase cannot see it there, so it is tested from that side too.
+    const btDbvtVolume box = TriggerBox(trigger);
+    _triggerCandidates.clear();
+    CandidateCollector collect(_triggerCandidates);
+    _broadphase->aabbTest(box.Mins(), box.Maxs(), collect);
+    FindApart(box, _layerFilter->Meets[static_cast<std::size_t>(trigger.ApartLayer)], _triggerCandidates);
+    for (const btCollisionObject* candidate : _triggerCandidates)
+        ForEachPart(*candidate, [&](PhysicsColliderState& other, btCollisionObject& object) {
+            TestTriggerPair(trigger, other, object);
+            if (other.Mode == ColliderMode::Trigger && !other.Leaf)
+                TestTriggerPair(other, trigger, *trigger.Object);
+        });
+}
+
+void BulletPhysicsWorld::TestTriggerPair(PhysicsColliderState& trigger, PhysicsColliderState& other,
+                                         btCollisionObject& object)
+{
+    const SceneObject& self = trigger.Owner->GetSceneObject();
+    const SceneObject& owner = other.Owner->GetSceneObject();
+    if (&owner == &self)
+        return;
+    NoteLayer(trigger, self.Layer());
+    NoteLayer(other, owner.Layer());
+    if (!_layerFilter->Meet(trigger.Layer, other.Layer))
+        return;
+    const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
+    if (resting ? TouchedAtLastPass(trigger, other) : Touches(*trigger.Object, object))
+        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
 }
 
 bool BulletPhysicsWorld::TouchedAtLastPass(const PhysicsColliderState& trigger,

@@ -13,6 +13,12 @@
 // Bullet object carries its object's layer (its second user index, kept up to date through the transform's
 // watchers), so the broadphase filter reads it without following pointers.
 //
+// Triggers of a layer that never meets itself (the links of a coil, packed one over the other) are kept out
+// of the broadphase, each in a tree of its layer: the broadphase would walk every overlapping pair of them as
+// they move only for its filter to drop each pair. Such a trigger finds its candidates itself at each trigger
+// pass, in the broadphase and in the trees of the other such layers it meets; a trigger in the broadphase
+// that it finds tests it from its side too. Queries look in the trees as well.
+//
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
@@ -40,10 +46,12 @@
 // tested exactly again, so triggers at rest cost no narrow-phase test.
 #pragma once
 
+#include "engine/core/ProjectSettings.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <array>
 #include <btBulletDynamicsCommon.h>
 #include <cstdint>
 #include <memory>
@@ -101,6 +109,8 @@ struct PhysicsColliderState final : TransformWatcher
     std::vector<PhysicsColliderState*>* MovedList = nullptr;
     bool Moved = false;
     bool FieldsChanged = false;  // on the world's list of records whose fields were set since their sync
+    btDbvtNode* Leaf = nullptr;  // a trigger kept apart: its leaf in the tree of its layer
+    int ApartLayer = -1;         // the layer of that tree
     std::uint64_t ChangedAt = 0; // the trigger pass before which its pose or shape last changed
     int Layer = -1;              // its object's layer at the last trigger pass that saw it
 };
@@ -224,6 +234,11 @@ private:
     void Unwatch(detail::PhysicsColliderState& s);
     void Changed(detail::PhysicsColliderState& s) noexcept { s.ChangedAt = _triggerPasses + 1; }
     void PlaceInWorld(detail::PhysicsColliderState& s);
+    bool KeepsApart(int layer) const noexcept;
+    void AddTrigger(detail::PhysicsColliderState& s);
+    void RemoveTrigger(detail::PhysicsColliderState& s);
+    void Rehome(detail::PhysicsColliderState& s);
+    void FindApart(const btDbvtVolume& box, std::uint32_t layers, std::vector<const btCollisionObject*>& out);
     void PurgePairs(const detail::PhysicsColliderState& s);
     void WakeBodiesNear(const btCollisionObject& object);
     // bodies
@@ -248,6 +263,9 @@ private:
     void SyncAll();
     void WriteBack();
     void DetectTriggers();
+    void DetectApart(detail::PhysicsColliderState& trigger);
+    void TestTriggerPair(detail::PhysicsColliderState& trigger, detail::PhysicsColliderState& other,
+                         btCollisionObject& object);
     bool TouchedAtLastPass(const detail::PhysicsColliderState& trigger,
                            const detail::PhysicsColliderState& other) const;
     void NoteLayer(detail::PhysicsColliderState& s, int layer);
@@ -270,6 +288,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     std::unique_ptr<btSphereShape> _querySphere;
     std::unique_ptr<btCollisionObject> _queryObject;
+    std::uint32_t _apartLayers = 0; // layers that never meet themselves: their triggers are kept apart
+    std::array<btDbvt, ProjectSettings::LayerCount> _apartTrees;
 
     std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
     std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
@@ -287,6 +307,7 @@ private:
 
     // Scratch lists kept between calls, so queries and steps do not allocate once they reach their size.
     std::vector<const btCollisionObject*> _candidates;
+    std::vector<const btCollisionObject*> _triggerCandidates;
     std::vector<detail::PhysicsColliderState*> _hits;
     std::vector<TriggerPair> _pairs; // overlaps found at the last step, by slots
     std::vector<TriggerPair> _newPairs;

@@ -969,6 +969,102 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
                          *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
 }
 
+TEST_F(PhysicsTests, TriggersOfALayerThatNeverMeetsItselfNeverPairButMeetEveryOtherLayerBothWays)
+{
+    constexpr int Links = 11;
+    constexpr int Beads = 12;
+    RestartWithProject(R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11, "Beads": 12},
+        "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"], ["Beads", "Beads"]]})");
+
+    std::vector<std::pair<const Collider*, const Collider*>> heard;
+    heard.reserve(64); // so that hearing allocates nothing
+    SubscriptionBag bag;
+    const auto listen = [&](Collider& c) {
+        bag.Add(
+            c.OnTriggerEnter().Subscribe([&heard, &c](Collider* other) { heard.emplace_back(&c, other); }));
+    };
+    const auto names = [&heard] {
+        std::vector<std::string> out;
+        for (const auto& [receiver, other] : heard)
+            out.push_back(receiver->Name() + " <- " + other->Name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto trigger = [&](const std::string& name, glm::vec3 at, int layer) -> BoxCollider& {
+        auto& box = MakeBox(name, at, {0.5f, 0.5f, 0.5f}, layer);
+        box.SetIsTrigger(true);
+        listen(box);
+        return box;
+    };
+    // One pair of overlapping colliders every 10 m along x.
+    auto& link = trigger("link", {0, 0, 0}, Links);
+    auto& twin = trigger("twin", {0.1f, 0, 0}, Links);
+    auto& crossing = trigger("crossing", {10, 0, 0}, Links);
+    trigger("bead", {10.2f, -0.2f, 0}, Beads);
+    trigger("bead2", {20, 0, 0}, Beads);
+    trigger("bead3", {20.1f, 0, 0}, Beads);
+    auto& visited = trigger("visited", {30, 0, 0}, Links);
+    trigger("pickup", {30.1f, 0, 0}, 0);
+    trigger("walled", {40, 0, 0}, Links);
+    MakeBox("wall", {40.1f, 0, 0}, {0.5f, 0.5f, 0.5f});
+    trigger("grounded", {50, 0, 0}, Links);
+    MakeBox("ground", {50.1f, 0, 0}, {0.5f, 0.5f, 0.5f}, Ground);
+    trigger("passed", {60, 0, 0}, Links);
+    auto& ball = Make<SphereCollider>("ball", {60, 2, 0});
+    ball.SetRadius(0.1f);
+    ball.GetSceneObject().AddBehaviour<Rigidbody>();
+    listen(ball);
+    App->RunFrames(60);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ball <- passed", "bead <- crossing", "crossing <- bead",
+                                                 "passed <- ball", "pickup <- visited", "visited <- pickup",
+                                                 "walled <- wall"}));
+
+    // Queries see them when they ask for triggers.
+    const LayerMask apart = LayerMask::Of(Links) | LayerMask::Of(Beads);
+    EXPECT_EQ(BySlot(Overlap({0, 0, 0}, 0.05f, apart, QueryTriggers::Collide)), BySlot({&link, &twin}));
+    EXPECT_TRUE(Overlap({0, 0, 0}, 0.05f, apart).empty());
+    for (const float reach : {10.0f, std::numeric_limits<float>::infinity()})
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(
+            Engine::Physics::Raycast({10, 5, 0}, {0, -1, 0}, reach, hit, apart, QueryTriggers::Collide));
+        EXPECT_EQ(hit.Collider, &crossing);
+        EXPECT_NEAR(hit.Distance, 4.75f, 1e-4f);
+        EXPECT_FALSE(Engine::Physics::Raycast({10, 5, 0}, {0, -1, 0}, reach, hit, apart));
+    }
+
+    // A link given a layer that meets links is paired with them; one that comes and goes is heard again, and
+    // coming and going allocates nothing.
+    heard.clear();
+    twin.GetSceneObject().SetLayer(0);
+    App->RunFrames(2);
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        const std::uint64_t allocations = EngineTest::AllocationCount();
+        const std::uint64_t library = BulletAllocationCount();
+        visited.SetEnabled(false);
+        App->RunFrames(1);
+        visited.SetEnabled(true);
+        App->RunFrames(1);
+        if (cycle > 0)
+        {
+            EXPECT_EQ(EngineTest::AllocationCount() - allocations, 0u);
+            EXPECT_EQ(BulletAllocationCount() - library, 0u);
+        }
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"link <- twin", "pickup <- visited", "pickup <- visited",
+                                                 "pickup <- visited", "twin <- link", "visited <- pickup",
+                                                 "visited <- pickup", "visited <- pickup"}));
+
+    // Given back a layer that never meets itself, it stops hearing the link.
+    heard.clear();
+    twin.GetSceneObject().SetLayer(Links);
+    App->RunFrames(1);
+    twin.GetTransform().SetPosition({-0.1f, 0, 0});
+    App->RunFrames(2);
+    EXPECT_TRUE(heard.empty());
+}
+
 TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
 {
     constexpr int Links = 11;
