@@ -465,6 +465,7 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _colliders.reserve(ColliderRoom);
     _candidates.reserve(256);
     _triggerCandidates.reserve(256);
+    _apartHits.reserve(256);
     _hits.reserve(256);
     _pairs.reserve(64);
     _newPairs.reserve(64);
@@ -1734,6 +1735,8 @@ void BulletPhysicsWorld::DetectTriggers()
 {
     // The ghosts' lists hold every object whose (padded) bounds overlap; the exact test decides.
     _newPairs.clear();
+    std::array<btDbvtVolume, ProjectSettings::LayerCount> apartBounds;
+    std::uint32_t apartPresent = 0; // layers kept apart with a trigger in play, whose bounds are above
     for (auto& owned : _colliders)
     {
         PhysicsColliderState& trigger = *owned;
@@ -1743,7 +1746,14 @@ void BulletPhysicsWorld::DetectTriggers()
         NoteLayer(trigger, LayerOf(*trigger.Owner));
         if (trigger.Leaf)
         {
-            DetectApart(trigger);
+            const btDbvtVolume box = TriggerBox(trigger);
+            const auto layer = static_cast<std::size_t>(trigger.ApartLayer);
+            if (apartPresent >> layer & 1u)
+                Merge(apartBounds[layer], box, apartBounds[layer]);
+            else
+                apartBounds[layer] = box;
+            apartPresent |= 1u << layer;
+            DetectAcrossApartLayers(trigger, box);
             continue;
         }
         const auto& ghost = static_cast<const btGhostObject&>(*trigger.Object);
@@ -1752,6 +1762,11 @@ void BulletPhysicsWorld::DetectTriggers()
                         [&](PhysicsColliderState& other, btCollisionObject& object) {
                             TestTriggerPair(trigger, other, object);
                         });
+    }
+    for (std::uint32_t bits = apartPresent; bits != 0; bits &= bits - 1)
+    {
+        const int layer = std::countr_zero(bits);
+        DetectApart(layer, apartBounds[static_cast<std::size_t>(layer)]);
     }
     ++_triggerPasses;
     std::sort(_newPairs.begin(), _newPairs.end(), BySlots);
@@ -1785,20 +1800,49 @@ void BulletPhysicsWorld::DetectTriggers()
                   _events.end());
 }
 
-void BulletPhysicsWorld::DetectApart(PhysicsColliderState& trigger)
+void BulletPhysicsWorld::DetectApart(int layer, const btDbvtVolume& bounds)
 {
-    // Its candidates: what the broadphase has in its bounds, and triggers of the other layers kept apart that
-    // its layer meets. A trigger in the broadphase cannot see it there, so it is tested from that side too.
-    const btDbvtVolume box = TriggerBox(trigger);
+    // One look into the broadphase for the bounds of all the layer's triggers; each object found there is
+    // paired with the triggers of the layer its own bounds overlap. A trigger in the broadphase cannot see
+    // them there, so it is tested from its side too.
     _triggerCandidates.clear();
     CandidateCollector collect(_triggerCandidates);
-    _broadphase->aabbTest(box.Mins(), box.Maxs(), collect);
-    FindApart(box, _layerFilter->Meets[static_cast<std::size_t>(trigger.ApartLayer)], _triggerCandidates);
+    _broadphase->aabbTest(bounds.Mins(), bounds.Maxs(), collect);
+    const btDbvt& tree = _apartTrees[static_cast<std::size_t>(layer)];
+    for (const btCollisionObject* candidate : _triggerCandidates)
+    {
+        const btBroadphaseProxy* proxy = candidate->getBroadphaseHandle();
+        if (!proxy || candidate->getUserIndex() == ParkedObject)
+            continue;
+        _apartHits.clear();
+        LeafCollector leaves(_apartHits);
+        tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), leaves);
+        for (const btCollisionObject* leaf : _apartHits)
+        {
+            if (leaf->getUserIndex() != TriggerObject)
+                continue; // parked
+            auto& trigger = *static_cast<PhysicsColliderState*>(leaf->getUserPointer());
+            ForEachPart(*candidate, [&](PhysicsColliderState& other, btCollisionObject& object) {
+                TestTriggerPair(trigger, other, object);
+                if (other.Mode == ColliderMode::Trigger)
+                    TestTriggerPair(other, trigger, *trigger.Object);
+            });
+        }
+    }
+}
+
+void BulletPhysicsWorld::DetectAcrossApartLayers(PhysicsColliderState& trigger, const btDbvtVolume& box)
+{
+    // Triggers of the other layers kept apart that this one's layer meets; each of them finds this one too.
+    const std::uint32_t others =
+        _layerFilter->Meets[static_cast<std::size_t>(trigger.ApartLayer)] & _apartLayers;
+    if (others == 0)
+        return;
+    _triggerCandidates.clear();
+    FindApart(box, others, _triggerCandidates);
     for (const btCollisionObject* candidate : _triggerCandidates)
         ForEachPart(*candidate, [&](PhysicsColliderState& other, btCollisionObject& object) {
             TestTriggerPair(trigger, other, object);
-            if (other.Mode == ColliderMode::Trigger && !other.Leaf)
-                TestTriggerPair(other, trigger, *trigger.Object);
         });
 }
 

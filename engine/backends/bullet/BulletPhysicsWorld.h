@@ -15,9 +15,10 @@
 //
 // Triggers of a layer that never meets itself (the links of a coil, packed one over the other) are kept out
 // of the broadphase, each in a tree of its layer: the broadphase would walk every overlapping pair of them as
-// they move only for its filter to drop each pair. Such a trigger finds its candidates itself at each trigger
-// pass, in the broadphase and in the trees of the other such layers it meets; a trigger in the broadphase
-// that it finds tests it from its side too. Queries look in the trees as well.
+// they move only for its filter to drop each pair. At each trigger pass the broadphase is asked once per such
+// layer for what lies in the bounds of all its triggers, and each object found is paired with the layer's
+// triggers its bounds overlap (a trigger among them tests them from its side too); such triggers look for
+// each other in the trees of the other such layers their layer meets. Queries look in the trees as well.
 //
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
@@ -263,7 +264,8 @@ private:
     void SyncAll();
     void WriteBack();
     void DetectTriggers();
-    void DetectApart(detail::PhysicsColliderState& trigger);
+    void DetectApart(int layer, const btDbvtVolume& bounds);
+    void DetectAcrossApartLayers(detail::PhysicsColliderState& trigger, const btDbvtVolume& box);
     void TestTriggerPair(detail::PhysicsColliderState& trigger, detail::PhysicsColliderState& other,
                          btCollisionObject& object);
     bool TouchedAtLastPass(const detail::PhysicsColliderState& trigger,
@@ -308,6 +310,7 @@ private:
     // Scratch lists kept between calls, so queries and steps do not allocate once they reach their size.
     std::vector<const btCollisionObject*> _candidates;
     std::vector<const btCollisionObject*> _triggerCandidates;
+    std::vector<const btCollisionObject*> _apartHits;
     std::vector<detail::PhysicsColliderState*> _hits;
     std::vector<TriggerPair> _pairs; // overlaps found at the last step, by slots
     std::vector<TriggerPair> _newPairs;
