@@ -1063,6 +1063,17 @@ TEST_F(PhysicsTests, TriggersOfALayerThatNeverMeetsItselfNeverPairButMeetEveryOt
     twin.GetTransform().SetPosition({-0.1f, 0, 0});
     App->RunFrames(2);
     EXPECT_TRUE(heard.empty());
+
+    // Moved around queries that ignore triggers: the next query for triggers and the next step find it.
+    link.GetTransform().SetPosition({30, 5, 0});
+    EXPECT_TRUE(Overlap({30, 5, 0}, 0.05f, apart).empty());
+    link.GetTransform().SetPosition({30, 0.2f, 0});
+    EXPECT_TRUE(Overlap({30, 0.2f, 0}, 0.05f, apart).empty());
+    EXPECT_TRUE(Contains(Overlap({30, 0.2f, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    EXPECT_FALSE(Contains(Overlap({30, 5, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    EXPECT_FALSE(Contains(Overlap({0, 0, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    App->RunFrames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"link <- pickup", "pickup <- link"}));
 }
 
 TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
