@@ -362,7 +362,7 @@ std::vector<std::string> PickupsInsideSteps(const Scenarios::ScenarioSettings& s
         std::array<Engine::Collider*, 4> hits{};
         const auto check = [&](const Engine::Behaviour& pickup) {
             const auto* sphere = pickup.GetSceneObject().GetBehaviour<Engine::SphereCollider>();
-            const float radius = sphere ? sphere->Radius : 0.0f;
+            const float radius = sphere ? sphere->Radius() : 0.0f;
             if (Engine::Physics::OverlapSphere(pickup.GetTransform().Position(), radius, hits, treads) > 0)
                 inside.push_back(pickup.GetSceneObject().Name() + " (in " + hits[0]->GetSceneObject().Name() +
                                  ")");

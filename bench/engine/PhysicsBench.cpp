@@ -1,8 +1,8 @@
 // Physics hot paths: a foot-sized sphere query against a level of steps, and one fixed step of resting
 // bodies. Allocations are counted both through operator new and through the physics library's allocator.
 #include "bench/support/AllocationCounter.h"
-#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/app/Application.h"
+#include "engine/backends/bullet/BulletAllocationCounter.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
@@ -41,7 +41,7 @@ void BM_OverlapSphereQuery(benchmark::State& state)
         auto& step = app.GetWorld().CreateObject("step");
         step.SetLayer(GroundLayer);
         step.GetTransform().SetPosition({0, -0.4f * static_cast<float>(i), 0.8f * static_cast<float>(i)});
-        step.AddBehaviour<Engine::BoxCollider>().Size = {2, 0.4f, 0.8f};
+        step.AddBehaviour<Engine::BoxCollider>().SetSize({2, 0.4f, 0.8f});
         const glm::vec3 top = step.GetTransform().Position() + glm::vec3(0.3f, 0.2f, 0.1f);
         probes.push_back(top + glm::vec3(0, 0.009f, 0));
         probes.push_back(top + glm::vec3(0, 0.015f, 0));
@@ -74,14 +74,14 @@ void BM_PhysicsStep(benchmark::State& state)
     const bool awake = state.range(0) != 0;
     Engine::Application app(BenchDef());
     auto& ground = app.GetWorld().CreateObject("ground");
-    ground.AddBehaviour<Engine::BoxCollider>().Size = {8, 1, 8};
+    ground.AddBehaviour<Engine::BoxCollider>().SetSize({8, 1, 8});
     std::vector<Engine::Rigidbody*> bodies;
     for (int x = 0; x < 6; ++x)
         for (int z = 0; z < 6; ++z)
         {
             auto& o = app.GetWorld().CreateObject("crate");
             o.GetTransform().SetPosition({static_cast<float>(x) - 2.5f, 0.75f, static_cast<float>(z) - 2.5f});
-            o.AddBehaviour<Engine::BoxCollider>().Size = glm::vec3(0.5f);
+            o.AddBehaviour<Engine::BoxCollider>().SetSize(glm::vec3(0.5f));
             bodies.push_back(&o.AddBehaviour<Engine::Rigidbody>());
         }
     app.RunFrames(awake ? 60 : 300);

@@ -80,16 +80,16 @@ void DebugLines::BuildAll(std::vector<DebugLine>& lines)
 void DebugLines::AddCollider(const Collider& collider, std::vector<DebugLine>& lines)
 {
     const Transform& transform = collider.GetSceneObject().GetTransform();
-    const glm::u8vec4 color = collider.IsTrigger ? TriggerColor : SolidColor;
+    const glm::u8vec4 color = collider.IsTrigger() ? TriggerColor : SolidColor;
     const ColliderGeometry shape = collider.Geometry();
     if (shape.Shape == ColliderShape::Box)
     {
-        AddBox(transform.LocalToWorldMatrix(), collider.Center, shape.Size, color, lines);
+        AddBox(transform.LocalToWorldMatrix(), collider.Center(), shape.Size, color, lines);
         return;
     }
     const glm::vec3 scale = glm::abs(transform.LossyScale());
     const glm::quat rotation = transform.Rotation();
-    const glm::vec3 centre = glm::vec3(transform.LocalToWorldMatrix() * glm::vec4(collider.Center, 1.0f));
+    const glm::vec3 centre = glm::vec3(transform.LocalToWorldMatrix() * glm::vec4(collider.Center(), 1.0f));
     const std::array<glm::vec3, 3> axes{rotation * glm::vec3(1, 0, 0), rotation * glm::vec3(0, 1, 0),
                                         rotation * glm::vec3(0, 0, 1)};
     if (shape.Shape == ColliderShape::Sphere)

@@ -25,6 +25,24 @@ void Collider::OnDisable()
         _world->Remove(*this);
 }
 
+void Collider::SetIsTrigger(bool trigger)
+{
+    _isTrigger = trigger;
+    FieldsChanged();
+}
+
+void Collider::SetCenter(const glm::vec3& center)
+{
+    _center = center;
+    FieldsChanged();
+}
+
+void Collider::FieldsChanged()
+{
+    if (_world)
+        _world->FieldsChanged(*this);
+}
+
 Rigidbody* Collider::AttachedRigidbody() const
 {
     const SceneObject& o = GetSceneObject();
@@ -34,36 +52,68 @@ Rigidbody* Collider::AttachedRigidbody() const
     return nullptr;
 }
 
+void BoxCollider::SetSize(const glm::vec3& size)
+{
+    _size = size;
+    FieldsChanged();
+}
+
 ColliderGeometry BoxCollider::Geometry() const
 {
     ColliderGeometry g;
     g.Shape = ColliderShape::Box;
-    g.Size = Size;
+    g.Size = _size;
     return g;
+}
+
+void SphereCollider::SetRadius(float radius)
+{
+    _radius = radius;
+    FieldsChanged();
 }
 
 ColliderGeometry SphereCollider::Geometry() const
 {
     ColliderGeometry g;
     g.Shape = ColliderShape::Sphere;
-    g.Radius = Radius;
+    g.Radius = _radius;
     return g;
+}
+
+void CapsuleCollider::SetRadius(float radius)
+{
+    _radius = radius;
+    FieldsChanged();
+}
+
+void CapsuleCollider::SetHeight(float height)
+{
+    _height = height;
+    FieldsChanged();
+}
+
+void CapsuleCollider::SetDirection(int direction)
+{
+    _direction = direction;
+    FieldsChanged();
 }
 
 ColliderGeometry CapsuleCollider::Geometry() const
 {
     ColliderGeometry g;
     g.Shape = ColliderShape::Capsule;
-    g.Radius = Radius;
-    g.Height = Height;
-    g.Direction = Direction;
+    g.Radius = _radius;
+    g.Height = _height;
+    g.Direction = _direction;
     return g;
 }
 
 } // namespace Engine
 
-ENGINE_REGISTER_TYPE(Engine::Collider, Engine::Behaviour, ENGINE_FIELD(IsTrigger) ENGINE_FIELD(Center))
-ENGINE_REGISTER_TYPE(Engine::BoxCollider, Engine::Collider, ENGINE_FIELD(Size))
-ENGINE_REGISTER_TYPE(Engine::SphereCollider, Engine::Collider, ENGINE_FIELD(Radius))
+ENGINE_REGISTER_TYPE(Engine::Collider, Engine::Behaviour,
+                     ENGINE_PUBLIC_FIELD(_isTrigger) ENGINE_PUBLIC_FIELD(_center))
+ENGINE_REGISTER_TYPE(Engine::BoxCollider, Engine::Collider, ENGINE_PUBLIC_FIELD(_size))
+ENGINE_REGISTER_TYPE(Engine::SphereCollider, Engine::Collider, ENGINE_PUBLIC_FIELD(_radius))
 ENGINE_REGISTER_TYPE(Engine::CapsuleCollider, Engine::Collider,
-                     ENGINE_FIELD(Radius) ENGINE_FIELD(Height) ENGINE_FIELD(Direction))
+                     ENGINE_PUBLIC_FIELD(_radius) ENGINE_PUBLIC_FIELD(_height)
+                         ENGINE_PUBLIC_FIELD(_direction))

@@ -2,8 +2,10 @@
 //
 // A collider takes part while it is enabled on an active object (OnEnable adds it to the application's
 // physics world, OnDisable removes it), and follows its object's transform: position, rotation and lossy
-// scale. Its layer is its object's Layer(). Fields are plain data; changes by code (a new Size, a new
-// Center, IsTrigger) and moves of the transform are picked up before the next query and the next step.
+// scale. Its layer is its object's Layer(). Its fields are set through setters (SetSize, SetCenter,
+// SetIsTrigger, ...), which tell the collider's world; a change made at any moment, like a move of the
+// transform, is seen by the next query and the next step. The loaders write the fields of scene and
+// template data before the objects are enabled, so a loaded collider is built from its loaded fields.
 //
 // Shapes, in the object's local units (the lossy scale multiplies them):
 //   BoxCollider      Size: full extents along x, y, z.
@@ -63,8 +65,12 @@ class Collider : public Behaviour
 public:
     ~Collider() override;
 
-    bool IsTrigger = false; ///< a trigger reports overlaps and blocks nothing
-    glm::vec3 Center{0};    ///< offset of the shape in the object's local units
+    /// A trigger reports overlaps and blocks nothing.
+    bool IsTrigger() const noexcept { return _isTrigger; }
+    void SetIsTrigger(bool trigger);
+    /// Offset of the shape in the object's local units.
+    const glm::vec3& Center() const noexcept { return _center; }
+    void SetCenter(const glm::vec3& center);
 
     /// The shape, as its fields describe it now.
     virtual ColliderGeometry Geometry() const = 0;
@@ -81,10 +87,16 @@ protected:
     Collider() = default;
     void OnEnable() final;
     void OnDisable() final;
+    /// Called by the setters of subclasses: the collider's world rebuilds it before its next query or step.
+    void FieldsChanged();
 
 private:
     friend class PhysicsWorld;
+    template <class>
+    friend struct Reflect;
 
+    bool _isTrigger = false;
+    glm::vec3 _center{0};
     PhysicsWorld* _world = nullptr;
     detail::PhysicsColliderState* _state = nullptr;
     EventChannel<Collider*> _triggerEnter;
@@ -93,27 +105,55 @@ private:
 class BoxCollider : public Collider
 {
 public:
-    glm::vec3 Size{1}; ///< full extents
+    /// Full extents.
+    const glm::vec3& Size() const noexcept { return _size; }
+    void SetSize(const glm::vec3& size);
 
     ColliderGeometry Geometry() const override;
+
+private:
+    template <class>
+    friend struct Reflect;
+
+    glm::vec3 _size{1};
 };
 
 class SphereCollider : public Collider
 {
 public:
-    float Radius = 0.5f;
+    float Radius() const noexcept { return _radius; }
+    void SetRadius(float radius);
 
     ColliderGeometry Geometry() const override;
+
+private:
+    template <class>
+    friend struct Reflect;
+
+    float _radius = 0.5f;
 };
 
 class CapsuleCollider : public Collider
 {
 public:
-    float Radius = 0.5f;
-    float Height = 2.0f; ///< end to end, caps included
-    int Direction = 1;   ///< 0 x, 1 y, 2 z
+    float Radius() const noexcept { return _radius; }
+    void SetRadius(float radius);
+    /// End to end, caps included.
+    float Height() const noexcept { return _height; }
+    void SetHeight(float height);
+    /// The capsule's axis: 0 x, 1 y, 2 z.
+    int Direction() const noexcept { return _direction; }
+    void SetDirection(int direction);
 
     ColliderGeometry Geometry() const override;
+
+private:
+    template <class>
+    friend struct Reflect;
+
+    float _radius = 0.5f;
+    float _height = 2.0f;
+    int _direction = 1;
 };
 
 } // namespace Engine

@@ -53,6 +53,8 @@ public:
     virtual void Remove(Collider& collider) = 0;
     virtual void Add(Rigidbody& body) = 0;
     virtual void Remove(Rigidbody& body) = 0;
+    /// A field of `collider` (in this world) changed: it is built again before the next step or query.
+    virtual void FieldsChanged(Collider& collider) = 0;
 
     // --- bodies (only for bodies in this world) ---
     virtual glm::vec3 Velocity(const Rigidbody& body) const = 0;

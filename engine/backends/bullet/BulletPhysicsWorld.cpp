@@ -8,6 +8,7 @@
 #include "engine/core/Time.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -329,6 +330,27 @@ struct CandidateCollector final : btBroadphaseAabbCallback
     std::vector<const btCollisionObject*>* Out;
 };
 
+/// Collects the objects of a tree's leaves (triggers kept apart).
+struct LeafCollector final : btDbvt::ICollide
+{
+    explicit LeafCollector(std::vector<const btCollisionObject*>& out) : Out(&out) {}
+    void Process(const btDbvtNode* leaf) override
+    {
+        Out->push_back(static_cast<const PhysicsColliderState*>(leaf->data)->Object.get());
+    }
+    std::vector<const btCollisionObject*>* Out;
+};
+
+/// A trigger's bounds, padded as the broadphase pads the bounds of the objects in it.
+btDbvtVolume TriggerBox(const PhysicsColliderState& s)
+{
+    btVector3 lo;
+    btVector3 hi;
+    s.Shape->getAabb(s.Object->getWorldTransform(), lo, hi);
+    const btVector3 pad(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    return btDbvtVolume::FromMM(lo - pad, hi + pad);
+}
+
 /// True once a contact at distance zero or less is reported (positive distances are near misses).
 struct TouchCallback final : btCollisionWorld::ContactResultCallback
 {
@@ -389,6 +411,8 @@ void detail::PhysicsColliderState::LayerChanged(int layer)
 {
     if (Object && (Mode == ColliderMode::Static || Mode == ColliderMode::Trigger))
         Object->setUserIndex2(layer);
+    if (Mode == ColliderMode::Trigger)
+        TransformChanged(); // the next sync moves it into or out of the trees of layers kept apart
 }
 
 void detail::PhysicsBodyState::LayerChanged(int layer)
@@ -422,7 +446,11 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     {
         const ProjectSettings& settings = Application::Current().Assets().Settings();
         for (int layer = 0; layer < ProjectSettings::LayerCount; ++layer)
+        {
             _layerFilter->Meets[static_cast<std::size_t>(layer)] = settings.LayersMetBy(layer);
+            if (!_layerFilter->Meet(layer, layer))
+                _apartLayers |= 1u << layer;
+        }
     }
     _broadphase->getOverlappingPairCache()->setOverlapFilterCallback(_layerFilter.get());
     _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
@@ -436,12 +464,15 @@ BulletPhysicsWorld::BulletPhysicsWorld(FrameHooks& hooks) : _hooks(&hooks), _dam
     _queryObject->setCollisionShape(_querySphere.get());
     _colliders.reserve(ColliderRoom);
     _candidates.reserve(256);
+    _triggerCandidates.reserve(256);
+    _apartHits.reserve(256);
     _hits.reserve(256);
     _pairs.reserve(64);
     _newPairs.reserve(64);
     _events.reserve(64);
     _movedColliders.reserve(256);
     _movedBodies.reserve(64);
+    _changedColliders.reserve(64);
     hooks.SimulatePhysics = [this](float dt) { Step(dt); };
 }
 
@@ -467,12 +498,17 @@ BulletPhysicsWorld::~BulletPhysicsWorld()
     {
         Unwatch(*s);
         Bind(*s->Owner, nullptr, nullptr);
-        if (s->Mode == ColliderMode::Static || s->Mode == ColliderMode::Trigger)
+        if (s->Mode == ColliderMode::Static)
             _world->removeCollisionObject(s->Object.get());
+        else if (s->Mode == ColliderMode::Trigger)
+            RemoveTrigger(*s);
     }
     _colliders.clear();
     for (auto& parked : _parked)
-        _world->removeCollisionObject(parked.State->Object.get());
+        if (parked.State->Mode == ColliderMode::Trigger)
+            RemoveTrigger(*parked.State);
+        else
+            _world->removeCollisionObject(parked.State->Object.get());
     _parked.clear();
     _parkedBodies.clear();
     _bodies.clear();
@@ -518,8 +554,7 @@ void BulletPhysicsWorld::SyncAll()
 {
     ResolvePending();
     RefreshStaleBodies();
-    for (std::size_t i = 0; i < _colliders.size(); ++i)
-        SyncFields(*_colliders[i]);
+    SyncChangedFields();
     if (_movedBodies.empty() && _movedColliders.empty())
         return;
     // In the order of the world's lists, as a pass over all of them would place them.
@@ -537,9 +572,27 @@ void BulletPhysicsWorld::SyncAll()
     for (PhysicsColliderState* s : _movedColliders)
     {
         s->Moved = false;
+        if (s->Mode == ColliderMode::Trigger)
+            Rehome(*s);
         SyncPose(*s);
     }
     _movedColliders.clear();
+}
+
+void BulletPhysicsWorld::SyncChangedFields()
+{
+    if (_changedColliders.empty())
+        return;
+    // In the order of the world's list, as a comparison of every collider's fields would rebuild them.
+    std::sort(
+        _changedColliders.begin(), _changedColliders.end(),
+        [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->Index < b->Index; });
+    for (PhysicsColliderState* s : _changedColliders)
+    {
+        s->FieldsChanged = false;
+        SyncFields(*s);
+    }
+    _changedColliders.clear();
 }
 
 void BulletPhysicsWorld::WriteBack()
@@ -588,6 +641,7 @@ void BulletPhysicsWorld::Add(Collider& collider)
             Bind(collider, this, &s);
             _colliders.push_back(std::move(part));
             Watch(s);
+            NoteFieldsChanged(s); // its fields may have been set while it was away
             ++_pendingParts;
             return;
         }
@@ -635,8 +689,17 @@ void BulletPhysicsWorld::Park(std::unique_ptr<PhysicsColliderState> owned)
     PhysicsColliderState& s = *owned;
     if (s.Mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
-    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
     s.Object->setUserIndex(ParkedObject);
+    if (s.Leaf)
+    {
+        // Moved rather than taken out, so its leaf is kept for its return.
+        const btVector3 place = ParkingPlace(_parked.size());
+        btDbvtVolume box = btDbvtVolume::FromMM(place, place + btVector3(1, 1, 1));
+        _apartTrees[static_cast<std::size_t>(s.ApartLayer)].update(s.Leaf, box);
+        _parked.push_back({Handle<Collider>(s.Owner), std::move(owned)});
+        return;
+    }
+    btBroadphaseProxy* proxy = s.Object->getBroadphaseHandle();
     _broadphase->getOverlappingPairCache()->cleanProxyFromPairs(proxy, _dispatcher.get());
     const btVector3 place = ParkingPlace(_parked.size());
     _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
@@ -647,6 +710,8 @@ void BulletPhysicsWorld::Return(PhysicsColliderState& s)
 {
     s.Object->setUserIndex(s.Mode == ColliderMode::Static ? StaticObject : TriggerObject);
     s.Object->setUserIndex2(LayerOf(*s.Owner)); // its layer may have changed while it was away
+    if (s.Mode == ColliderMode::Trigger)
+        Rehome(s);
     // No matrix equals this one, so the sync places the object (the broadphase pairs it again), or rebuilds
     // it when its fields or scale changed while it was away.
     s.World = glm::mat4(std::numeric_limits<float>::quiet_NaN());
@@ -663,7 +728,11 @@ void BulletPhysicsWorld::ReleaseParked()
             ++i;
             continue;
         }
-        _world->removeCollisionObject(_parked[i].State->Object.get());
+        PhysicsColliderState& s = *_parked[i].State;
+        if (s.Mode == ColliderMode::Trigger)
+            RemoveTrigger(s);
+        else
+            _world->removeCollisionObject(s.Object.get());
         _parked[i] = std::move(_parked.back());
         _parked.pop_back();
     }
@@ -686,6 +755,8 @@ void BulletPhysicsWorld::Remove(Collider& collider)
     const bool park = mode == ColliderMode::Static || mode == ColliderMode::Trigger;
     PhysicsBodyState* body = s->Body;
     Unwatch(*s);
+    if (std::exchange(s->FieldsChanged, false))
+        std::erase(_changedColliders, s);
     if (mode == ColliderMode::Inert)
         Tear(*s, true);
     PurgePairs(*s);
@@ -719,8 +790,8 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
     const Collider& c = *s.Owner;
     Changed(s);
     s.Geometry = c.Geometry();
-    s.Center = c.Center;
-    s.Trigger = c.IsTrigger;
+    s.Center = c.Center();
+    s.Trigger = c.IsTrigger();
     s.World = c.GetTransform().LocalToWorldMatrix();
     const std::string error = ScaleShape(s.Geometry, s.Center, LossyScale(s.World), s.Scaled);
     if (!error.empty())
@@ -749,8 +820,7 @@ void BulletPhysicsWorld::Build(PhysicsColliderState& s, bool rebuildBody)
         s.Object->setUserIndex2(LayerOf(c));
         s.Mode = ColliderMode::Trigger;
         PlaceInWorld(s);
-        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
-                                   btBroadphaseProxy::AllFilter);
+        AddTrigger(s);
     }
     else if (s.Body)
     {
@@ -787,8 +857,10 @@ void BulletPhysicsWorld::Tear(PhysicsColliderState& s, bool rebuildBody)
     Changed(s);
     if (mode == ColliderMode::Static)
         WakeBodiesNear(*s.Object); // what rested on it falls
-    if (mode == ColliderMode::Static || mode == ColliderMode::Trigger)
+    if (mode == ColliderMode::Static)
         _world->removeCollisionObject(s.Object.get());
+    else if (mode == ColliderMode::Trigger)
+        RemoveTrigger(s);
     else if (mode == ColliderMode::BodyPart && rebuildBody)
         RebuildBody(*s.Body); // without this part, before its shape goes
     s.Object.reset();
@@ -799,8 +871,65 @@ void BulletPhysicsWorld::PlaceInWorld(PhysicsColliderState& s)
 {
     Changed(s);
     s.Object->setWorldTransform(ColliderPose(*s.Owner, s.World, s.Center));
-    if (s.Object->getBroadphaseHandle())
+    if (s.Leaf)
+    {
+        btDbvtVolume box = TriggerBox(s);
+        _apartTrees[static_cast<std::size_t>(s.ApartLayer)].update(s.Leaf, box);
+    }
+    else if (s.Object->getBroadphaseHandle())
         _world->updateSingleAabb(s.Object.get());
+}
+
+bool BulletPhysicsWorld::KeepsApart(int layer) const noexcept
+{
+    return layer >= 0 && layer < ProjectSettings::LayerCount && (_apartLayers >> layer & 1u) != 0;
+}
+
+void BulletPhysicsWorld::AddTrigger(PhysicsColliderState& s)
+{
+    const int layer = s.Object->getUserIndex2();
+    if (!KeepsApart(layer))
+    {
+        _world->addCollisionObject(s.Object.get(), btBroadphaseProxy::SensorTrigger,
+                                   btBroadphaseProxy::AllFilter);
+        return;
+    }
+    s.ApartLayer = layer;
+    s.Leaf = _apartTrees[static_cast<std::size_t>(layer)].insert(TriggerBox(s), &s);
+}
+
+void BulletPhysicsWorld::RemoveTrigger(PhysicsColliderState& s)
+{
+    if (!s.Leaf)
+    {
+        _world->removeCollisionObject(s.Object.get());
+        return;
+    }
+    _apartTrees[static_cast<std::size_t>(s.ApartLayer)].remove(s.Leaf);
+    s.Leaf = nullptr;
+    s.ApartLayer = -1;
+}
+
+void BulletPhysicsWorld::Rehome(PhysicsColliderState& s)
+{
+    // A trigger whose layer changed may belong in another tree, or in the broadphase, or the other way round.
+    const int layer = s.Object->getUserIndex2();
+    if ((KeepsApart(layer) ? layer : -1) == s.ApartLayer)
+        return;
+    RemoveTrigger(s);
+    AddTrigger(s);
+    Changed(s);
+}
+
+void BulletPhysicsWorld::FindApart(const btDbvtVolume& box, std::uint32_t layers,
+                                   std::vector<const btCollisionObject*>& out)
+{
+    LeafCollector collect(out);
+    for (std::uint32_t bits = layers & _apartLayers; bits != 0; bits &= bits - 1)
+    {
+        const btDbvt& tree = _apartTrees[static_cast<std::size_t>(std::countr_zero(bits))];
+        tree.collideTV(tree.m_root, box, collect);
+    }
 }
 
 void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
@@ -812,12 +941,25 @@ void BulletPhysicsWorld::SyncCollider(PhysicsColliderState& s)
 bool BulletPhysicsWorld::SyncFields(PhysicsColliderState& s)
 {
     const Collider& c = *s.Owner;
-    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center, s.Center) && c.IsTrigger == s.Trigger)
+    if (SameGeometry(c.Geometry(), s.Geometry) && SameBits(c.Center(), s.Center) &&
+        c.IsTrigger() == s.Trigger)
         return false;
     s.ErrorReported = false; // new values: report them if they are bad
     Tear(s, true);
     Build(s, true);
     return true;
+}
+
+void BulletPhysicsWorld::FieldsChanged(Collider& collider)
+{
+    if (PhysicsColliderState* s = StateOf(collider))
+        NoteFieldsChanged(*s);
+}
+
+void BulletPhysicsWorld::NoteFieldsChanged(PhysicsColliderState& s)
+{
+    if (!std::exchange(s.FieldsChanged, true))
+        _changedColliders.push_back(&s);
 }
 
 void BulletPhysicsWorld::SyncPose(PhysicsColliderState& s)
@@ -1466,6 +1608,9 @@ int BulletPhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std
     _candidates.clear();
     CandidateCollector collect(_candidates);
     _broadphase->aabbTest(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius)), collect);
+    if (triggers == QueryTriggers::Collide)
+        FindApart(btDbvtVolume::FromMM(ToBt(center - glm::vec3(radius)), ToBt(center + glm::vec3(radius))),
+                  mask.Value(), _candidates);
     _hits.clear();
     for (const btCollisionObject* candidate : _candidates)
         if (Accepts(*candidate, mask, triggers))
@@ -1525,6 +1670,12 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
         btVector3 lo;
         btVector3 hi;
         _broadphase->getBroadphaseAabb(lo, hi);
+        for (const btDbvt& tree : _apartTrees)
+            if (tree.m_root)
+            {
+                lo.setMin(tree.m_root->volume.Mins());
+                hi.setMax(tree.m_root->volume.Maxs());
+            }
         const glm::vec3 far = glm::max(glm::abs(origin - ToGlm(lo)), glm::abs(ToGlm(hi) - origin));
         reach = glm::length(far) + 1.0f;
     }
@@ -1534,6 +1685,22 @@ bool BulletPhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direc
     const btVector3 to = ToBt(origin + unit * reach);
     ClosestRay ray(mask, triggers);
     _world->rayTest(from, to, ray);
+    if (triggers == QueryTriggers::Collide && (mask.Value() & _apartLayers) != 0)
+    {
+        btVector3 lo = from;
+        btVector3 hi = from;
+        lo.setMin(to);
+        hi.setMax(to);
+        _candidates.clear();
+        FindApart(btDbvtVolume::FromMM(lo, hi), mask.Value(), _candidates);
+        const btTransform start(btQuaternion::getIdentity(), from);
+        const btTransform end(btQuaternion::getIdentity(), to);
+        for (const btCollisionObject* candidate : _candidates)
+            if (Accepts(*candidate, mask, triggers))
+                btCollisionWorld::rayTestSingle(start, end, const_cast<btCollisionObject*>(candidate),
+                                                candidate->getCollisionShape(),
+                                                candidate->getWorldTransform(), ray);
+    }
     if (!ray.hasHit())
         return false;
     const PhysicsColliderState* s = nullptr;
@@ -1568,28 +1735,38 @@ void BulletPhysicsWorld::DetectTriggers()
 {
     // The ghosts' lists hold every object whose (padded) bounds overlap; the exact test decides.
     _newPairs.clear();
+    std::array<btDbvtVolume, ProjectSettings::LayerCount> apartBounds;
+    std::uint32_t apartPresent = 0; // layers kept apart with a trigger in play, whose bounds are above
     for (auto& owned : _colliders)
     {
         PhysicsColliderState& trigger = *owned;
         if (trigger.Mode != ColliderMode::Trigger)
             continue;
-        auto& ghost = static_cast<btGhostObject&>(*trigger.Object);
-        const SceneObject* self = &trigger.Owner->GetSceneObject();
         // A layer may have changed since the pair was made: the matrix is asked again before the exact test.
-        NoteLayer(trigger, self->Layer());
+        NoteLayer(trigger, LayerOf(*trigger.Owner));
+        if (trigger.Leaf)
+        {
+            const btDbvtVolume box = TriggerBox(trigger);
+            const auto layer = static_cast<std::size_t>(trigger.ApartLayer);
+            if (apartPresent >> layer & 1u)
+                Merge(apartBounds[layer], box, apartBounds[layer]);
+            else
+                apartBounds[layer] = box;
+            apartPresent |= 1u << layer;
+            DetectAcrossApartLayers(trigger, box);
+            continue;
+        }
+        const auto& ghost = static_cast<const btGhostObject&>(*trigger.Object);
         for (int i = 0; i < ghost.getNumOverlappingObjects(); ++i)
-            ForEachPart(*ghost.getOverlappingObject(i), [&](PhysicsColliderState& other,
-                                                            btCollisionObject& object) {
-                const SceneObject* owner = &other.Owner->GetSceneObject();
-                if (owner == self)
-                    return;
-                NoteLayer(other, owner->Layer());
-                if (!_layerFilter->Meet(trigger.Layer, other.Layer))
-                    return;
-                const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
-                if (resting ? TouchedAtLastPass(trigger, other) : Touches(ghost, object))
-                    _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
-            });
+            ForEachPart(*ghost.getOverlappingObject(i),
+                        [&](PhysicsColliderState& other, btCollisionObject& object) {
+                            TestTriggerPair(trigger, other, object);
+                        });
+    }
+    for (std::uint32_t bits = apartPresent; bits != 0; bits &= bits - 1)
+    {
+        const int layer = std::countr_zero(bits);
+        DetectApart(layer, apartBounds[static_cast<std::size_t>(layer)]);
     }
     ++_triggerPasses;
     std::sort(_newPairs.begin(), _newPairs.end(), BySlots);
@@ -1621,6 +1798,68 @@ void BulletPhysicsWorld::DetectTriggers()
                                   return a.ReceiverSlot == b.ReceiverSlot && a.OtherSlot == b.OtherSlot;
                               }),
                   _events.end());
+}
+
+void BulletPhysicsWorld::DetectApart(int layer, const btDbvtVolume& bounds)
+{
+    // One look into the broadphase for the bounds of all the layer's triggers; each object found there is
+    // paired with the triggers of the layer its own bounds overlap. A trigger in the broadphase cannot see
+    // them there, so it is tested from its side too.
+    _triggerCandidates.clear();
+    CandidateCollector collect(_triggerCandidates);
+    _broadphase->aabbTest(bounds.Mins(), bounds.Maxs(), collect);
+    const btDbvt& tree = _apartTrees[static_cast<std::size_t>(layer)];
+    for (const btCollisionObject* candidate : _triggerCandidates)
+    {
+        const btBroadphaseProxy* proxy = candidate->getBroadphaseHandle();
+        if (!proxy || candidate->getUserIndex() == ParkedObject)
+            continue;
+        _apartHits.clear();
+        LeafCollector leaves(_apartHits);
+        tree.collideTV(tree.m_root, btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax), leaves);
+        for (const btCollisionObject* leaf : _apartHits)
+        {
+            if (leaf->getUserIndex() != TriggerObject)
+                continue; // parked
+            auto& trigger = *static_cast<PhysicsColliderState*>(leaf->getUserPointer());
+            ForEachPart(*candidate, [&](PhysicsColliderState& other, btCollisionObject& object) {
+                TestTriggerPair(trigger, other, object);
+                if (other.Mode == ColliderMode::Trigger)
+                    TestTriggerPair(other, trigger, *trigger.Object);
+            });
+        }
+    }
+}
+
+void BulletPhysicsWorld::DetectAcrossApartLayers(PhysicsColliderState& trigger, const btDbvtVolume& box)
+{
+    // Triggers of the other layers kept apart that this one's layer meets; each of them finds this one too.
+    const std::uint32_t others =
+        _layerFilter->Meets[static_cast<std::size_t>(trigger.ApartLayer)] & _apartLayers;
+    if (others == 0)
+        return;
+    _triggerCandidates.clear();
+    FindApart(box, others, _triggerCandidates);
+    for (const btCollisionObject* candidate : _triggerCandidates)
+        ForEachPart(*candidate, [&](PhysicsColliderState& other, btCollisionObject& object) {
+            TestTriggerPair(trigger, other, object);
+        });
+}
+
+void BulletPhysicsWorld::TestTriggerPair(PhysicsColliderState& trigger, PhysicsColliderState& other,
+                                         btCollisionObject& object)
+{
+    const SceneObject& self = trigger.Owner->GetSceneObject();
+    const SceneObject& owner = other.Owner->GetSceneObject();
+    if (&owner == &self)
+        return;
+    NoteLayer(trigger, self.Layer());
+    NoteLayer(other, owner.Layer());
+    if (!_layerFilter->Meet(trigger.Layer, other.Layer))
+        return;
+    const bool resting = trigger.ChangedAt <= _triggerPasses && other.ChangedAt <= _triggerPasses;
+    if (resting ? TouchedAtLastPass(trigger, other) : Touches(*trigger.Object, object))
+        _newPairs.push_back({trigger.Slot, other.Slot, &trigger, &other});
 }
 
 bool BulletPhysicsWorld::TouchedAtLastPass(const PhysicsColliderState& trigger,

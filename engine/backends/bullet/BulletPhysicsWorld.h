@@ -13,6 +13,13 @@
 // Bullet object carries its object's layer (its second user index, kept up to date through the transform's
 // watchers), so the broadphase filter reads it without following pointers.
 //
+// Triggers of a layer that never meets itself (the links of a coil, packed one over the other) are kept out
+// of the broadphase, each in a tree of its layer: the broadphase would walk every overlapping pair of them as
+// they move only for its filter to drop each pair. At each trigger pass the broadphase is asked once per such
+// layer for what lies in the bounds of all its triggers, and each object found is paired with the layer's
+// triggers its bounds overlap (a trigger among them tests them from its side too); such triggers look for
+// each other in the trees of the other such layers their layer meets. Queries look in the trees as well.
+//
 // Exactness: boxes have no collision margin (a margin would round their edges and corners for narrow-phase
 // tests; spheres and capsules are exact by construction). Contact tests report points at small positive
 // distances too, so a pair touches only when a reported distance is zero or less. Broadphase bounds are
@@ -31,18 +38,21 @@
 //
 // Transforms: each collider and body watches its object's transform (TransformWatcher) and joins a list of
 // moved records at the first change after its pose was taken; before each step and each query only the
-// records on those lists are updated, in the order of the world's lists. Fields are compared with the ones
-// each collider was built from at the same times. Nothing allocates once the lists reach their size.
+// records on those lists are updated, in the order of the world's lists. A collider's setters put its record
+// on a list of changed records the same way; only those are compared with the fields they were built from, at
+// the same times. Nothing allocates once the lists reach their size.
 //
 // Triggers: each record notes the trigger pass at which its pose or shape last changed; a pair of a trigger
 // and a candidate neither of which changed since the last pass keeps that pass's result instead of being
 // tested exactly again, so triggers at rest cost no narrow-phase test.
 #pragma once
 
+#include "engine/core/ProjectSettings.h"
 #include "engine/core/Transform.h"
 #include "engine/physics/PhysicsWorld.h"
 
 #include <BulletCollision/CollisionDispatch/btGhostObject.h>
+#include <array>
 #include <btBulletDynamicsCommon.h>
 #include <cstdint>
 #include <memory>
@@ -99,6 +109,9 @@ struct PhysicsColliderState final : TransformWatcher
     // Moves: the list this record joins when its transform changes, and whether it is on it.
     std::vector<PhysicsColliderState*>* MovedList = nullptr;
     bool Moved = false;
+    bool FieldsChanged = false;  // on the world's list of records whose fields were set since their sync
+    btDbvtNode* Leaf = nullptr;  // a trigger kept apart: its leaf in the tree of its layer
+    int ApartLayer = -1;         // the layer of that tree
     std::uint64_t ChangedAt = 0; // the trigger pass before which its pose or shape last changed
     int Layer = -1;              // its object's layer at the last trigger pass that saw it
 };
@@ -163,6 +176,7 @@ public:
     void Remove(Collider& collider) override;
     void Add(Rigidbody& body) override;
     void Remove(Rigidbody& body) override;
+    void FieldsChanged(Collider& collider) override;
 
     glm::vec3 Velocity(const Rigidbody& body) const override;
     void SetVelocity(Rigidbody& body, const glm::vec3& velocity) override;
@@ -214,11 +228,18 @@ private:
     void Tear(detail::PhysicsColliderState& s, bool rebuildBody);
     void SyncCollider(detail::PhysicsColliderState& s);
     bool SyncFields(detail::PhysicsColliderState& s);
+    void NoteFieldsChanged(detail::PhysicsColliderState& s);
+    void SyncChangedFields();
     void SyncPose(detail::PhysicsColliderState& s);
     void Watch(detail::PhysicsColliderState& s);
     void Unwatch(detail::PhysicsColliderState& s);
     void Changed(detail::PhysicsColliderState& s) noexcept { s.ChangedAt = _triggerPasses + 1; }
     void PlaceInWorld(detail::PhysicsColliderState& s);
+    bool KeepsApart(int layer) const noexcept;
+    void AddTrigger(detail::PhysicsColliderState& s);
+    void RemoveTrigger(detail::PhysicsColliderState& s);
+    void Rehome(detail::PhysicsColliderState& s);
+    void FindApart(const btDbvtVolume& box, std::uint32_t layers, std::vector<const btCollisionObject*>& out);
     void PurgePairs(const detail::PhysicsColliderState& s);
     void WakeBodiesNear(const btCollisionObject& object);
     // bodies
@@ -243,6 +264,10 @@ private:
     void SyncAll();
     void WriteBack();
     void DetectTriggers();
+    void DetectApart(int layer, const btDbvtVolume& bounds);
+    void DetectAcrossApartLayers(detail::PhysicsColliderState& trigger, const btDbvtVolume& box);
+    void TestTriggerPair(detail::PhysicsColliderState& trigger, detail::PhysicsColliderState& other,
+                         btCollisionObject& object);
     bool TouchedAtLastPass(const detail::PhysicsColliderState& trigger,
                            const detail::PhysicsColliderState& other) const;
     void NoteLayer(detail::PhysicsColliderState& s, int layer);
@@ -265,6 +290,8 @@ private:
     std::unique_ptr<btDiscreteDynamicsWorld> _world;
     std::unique_ptr<btSphereShape> _querySphere;
     std::unique_ptr<btCollisionObject> _queryObject;
+    std::uint32_t _apartLayers = 0; // layers that never meet themselves: their triggers are kept apart
+    std::array<btDbvt, ProjectSettings::LayerCount> _apartTrees;
 
     std::vector<std::unique_ptr<detail::PhysicsColliderState>> _colliders;
     std::vector<std::unique_ptr<detail::PhysicsBodyState>> _bodies;
@@ -274,12 +301,16 @@ private:
     std::size_t _pendingParts = 0;                              // colliders waiting for their parked body
     std::vector<detail::PhysicsColliderState*> _movedColliders; // transforms changed since their last sync
     std::vector<detail::PhysicsBodyState*> _movedBodies;
+    // Records whose fields were set since their last sync.
+    std::vector<detail::PhysicsColliderState*> _changedColliders;
     std::uint64_t _triggerPasses = 0; // trigger passes run
     glm::vec3 _gravity{0, -9.81f, 0};
     float _dampingDt;
 
     // Scratch lists kept between calls, so queries and steps do not allocate once they reach their size.
     std::vector<const btCollisionObject*> _candidates;
+    std::vector<const btCollisionObject*> _triggerCandidates;
+    std::vector<const btCollisionObject*> _apartHits;
     std::vector<detail::PhysicsColliderState*> _hits;
     std::vector<TriggerPair> _pairs; // overlaps found at the last step, by slots
     std::vector<TriggerPair> _newPairs;

@@ -138,8 +138,8 @@ TEST_F(DebugLinesTest, ABoxIsItsTwelveEdgesInTheWorldWithItsScaleAndCentre)
     o.GetTransform().SetPosition({10, 0, 0});
     o.GetTransform().SetLocalScale({2, 1, 1});
     BoxCollider& box = o.AddBehaviour<BoxCollider>();
-    box.Size = {1, 2, 3};
-    box.Center = {0, 1, 0};
+    box.SetSize({1, 2, 3});
+    box.SetCenter({0, 1, 0});
     std::vector<DebugLine> lines;
     DebugLines::AddCollider(box, lines);
 
@@ -165,8 +165,8 @@ TEST_F(DebugLinesTest, ASphereTriggerIsThreeGreatCirclesOfItsScaledRadiusInTheTr
     o.GetTransform().SetPosition({0, 5, 0});
     o.GetTransform().SetLocalScale({1, 3, 1});
     SphereCollider& sphere = o.AddBehaviour<SphereCollider>();
-    sphere.Radius = 0.5f;
-    sphere.IsTrigger = true;
+    sphere.SetRadius(0.5f);
+    sphere.SetIsTrigger(true);
     std::vector<DebugLine> lines;
     DebugLines::AddCollider(sphere, lines);
 

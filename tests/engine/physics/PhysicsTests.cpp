@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -102,13 +103,13 @@ protected:
                          int layer = 0)
     {
         auto& box = Make<BoxCollider>(name, position, layer);
-        box.Size = size;
+        box.SetSize(size);
         return box;
     }
     Rigidbody& MakeBody(const std::string& name, const glm::vec3& position, float radius)
     {
         auto& ball = Make<SphereCollider>(name, position);
-        ball.Radius = radius;
+        ball.SetRadius(radius);
         return ball.GetSceneObject().AddBehaviour<Rigidbody>();
     }
 
@@ -157,10 +158,10 @@ std::vector<Probe> BoxProbes(const BoxCollider& box)
 {
     const Transform& t = box.GetTransform();
     const glm::quat r = t.Rotation();
-    const glm::vec3 h = box.Size * 0.5f;
+    const glm::vec3 h = box.Size() * 0.5f;
     const auto probe = [&](const std::string& where, const glm::vec3& sides, const glm::vec3& along) {
         // `sides` picks the faces (+1, -1, 0 per axis); `along` slides the point along the free axes.
-        return Probe{box.Name() + " " + where, &box, t.TransformPoint(box.Center + sides * h + along * h),
+        return Probe{box.Name() + " " + where, &box, t.TransformPoint(box.Center() + sides * h + along * h),
                      r * glm::normalize(sides)};
     };
     return {
@@ -175,10 +176,10 @@ std::vector<Probe> SphereProbes(const SphereCollider& ball)
 {
     const Transform& t = ball.GetTransform();
     const glm::vec3 s = t.LossyScale();
-    const float radius = ball.Radius * std::max({s.x, s.y, s.z});
+    const float radius = ball.Radius() * std::max({s.x, s.y, s.z});
     std::vector<Probe> out;
     for (const glm::vec3 d : {glm::vec3(1, 0, 0), glm::vec3(0, -1, 0), glm::normalize(glm::vec3(1, 2, -2))})
-        out.push_back({ball.Name() + " surface", &ball, t.TransformPoint(ball.Center) + d * radius, d});
+        out.push_back({ball.Name() + " surface", &ball, t.TransformPoint(ball.Center()) + d * radius, d});
     return out;
 }
 
@@ -186,18 +187,18 @@ std::vector<Probe> CapsuleProbes(const CapsuleCollider& capsule)
 {
     const Transform& t = capsule.GetTransform();
     glm::vec3 axis(0);
-    axis[capsule.Direction] = 1;
+    axis[capsule.Direction()] = 1;
     glm::vec3 side(0);
-    side[(capsule.Direction + 1) % 3] = 1;
+    side[(capsule.Direction() + 1) % 3] = 1;
     const glm::quat r = t.Rotation();
-    const glm::vec3 center = t.TransformPoint(capsule.Center);
+    const glm::vec3 center = t.TransformPoint(capsule.Center());
     const glm::vec3 a = r * axis;
     const glm::vec3 n = r * side;
-    const float end = capsule.Height * 0.5f - capsule.Radius; // unscaled capsules only
+    const float end = capsule.Height() * 0.5f - capsule.Radius(); // unscaled capsules only
     return {
-        {capsule.Name() + " side", &capsule, center + a * 0.2f + n * capsule.Radius, n},
-        {capsule.Name() + " cap", &capsule, center + a * (end + capsule.Radius), a},
-        {capsule.Name() + " rim", &capsule, center - a * end - glm::normalize(a + n) * capsule.Radius,
+        {capsule.Name() + " side", &capsule, center + a * 0.2f + n * capsule.Radius(), n},
+        {capsule.Name() + " cap", &capsule, center + a * (end + capsule.Radius()), a},
+        {capsule.Name() + " rim", &capsule, center - a * end - glm::normalize(a + n) * capsule.Radius(),
          -glm::normalize(a + n)},
     };
 }
@@ -210,7 +211,7 @@ TEST_F(PhysicsTests, SmallSpheresOverlapExactlyAsTheGeometrySaysAtFacesEdgesAndC
 {
     auto& plain = MakeBox("plain", {3, 1, -2}, {1, 0.5f, 2});
     auto& turned = MakeBox("turned", {-4, 2, 5}, {0.5f, 0.5f, 2});
-    turned.Center = {0.05f, -0.1f, 0};
+    turned.SetCenter({0.05f, -0.1f, 0});
     turned.GetTransform().SetLocalEulerAngles({20, 30, 0});
     turned.GetTransform().SetLocalScale({2, 1, 1});
     SceneObject& holder = TheWorld().CreateObject("holder");
@@ -218,9 +219,9 @@ TEST_F(PhysicsTests, SmallSpheresOverlapExactlyAsTheGeometrySaysAtFacesEdgesAndC
     auto& ball = Make<SphereCollider>("ball", {0, 3, 8}, 0, &holder);
     ball.GetTransform().SetLocalScale({1, 2, 1}); // the largest axis scales the radius: 1.0
     auto& capsule = Make<CapsuleCollider>("capsule", {8, 1, 0});
-    capsule.Radius = 0.25f;
-    capsule.Height = 1.5f;
-    capsule.Direction = 0;
+    capsule.SetRadius(0.25f);
+    capsule.SetHeight(1.5f);
+    capsule.SetDirection(0);
     capsule.GetTransform().SetLocalEulerAngles({0, 45, 0});
 
     // gap: from the query sphere's surface to the shape; it overlaps exactly when the gap is not positive.
@@ -288,7 +289,7 @@ TEST_F(PhysicsTests, LayerNamesResolveThroughTheProjectAndMasksFilterQueries)
     auto& obstacle = MakeBox("obstacle", {0.2f, 0, 0}, {1, 1, 1}, Obstacle);
     auto& ui = MakeBox("ui", {0, 0.2f, 0}, {1, 1, 1}, Ui);
     auto& sensor = MakeBox("sensor", {0, 0, 0.2f}, {1, 1, 1}, Ground);
-    sensor.IsTrigger = true;
+    sensor.SetIsTrigger(true);
 
     struct Case
     {
@@ -322,7 +323,7 @@ TEST_F(PhysicsTests, RaycastsReportTheClosestHitInTheMaskWithItsPointNormalAndDi
     auto& near = MakeBox("near", {2.5f, 0, 0}, {1, 1, 1}, Obstacle); // x 2..3, y -0.5..0.5
     auto& far = MakeBox("far", {5.5f, 0, 0}, {1, 2, 1}, Ground);     // x 5..6, y -1..1
     auto& sensor = MakeBox("sensor", {1.25f, 0, 0}, {0.5f, 3, 3}, Ground);
-    sensor.IsTrigger = true;
+    sensor.SetIsTrigger(true);
     auto& slope = MakeBox("slope", {10, 0, 0}, {1, 1, 1}, Ground);
     slope.GetTransform().SetLocalEulerAngles({0, 0, 45});
     const float inf = std::numeric_limits<float>::infinity();
@@ -464,27 +465,27 @@ TEST_F(PhysicsTests, CollidersTakePartOnlyWhileEnabledOnActiveObjectsAndFollowTh
     EXPECT_TRUE(hitsBox({0.49f, 0, 0}));
 
     // Fields and the scale of the hierarchy, changed by code, count at the next query.
-    box.Size = {4, 1, 1};
+    box.SetSize({4, 1, 1});
     EXPECT_TRUE(hitsBox({1.99f, 0, 0}));
-    box.Center = {1, 0, 0};
+    box.SetCenter({1, 0, 0});
     EXPECT_TRUE(hitsBox({2.99f, 0, 0}));
     EXPECT_FALSE(hitsBox({-1.2f, 0, 0}));
     parent.GetTransform().SetLocalScale({2, 2, 2});
     EXPECT_TRUE(hitsBox({5.99f, 0, 0})); // center 2, half extent 4
-    box.IsTrigger = true;
+    box.SetIsTrigger(true);
     EXPECT_FALSE(hitsBox({5.99f, 0, 0}));
     EXPECT_EQ(Overlap({5.99f, 0, 0}, 0.01f, LayerMask::Everything(), QueryTriggers::Collide),
               std::vector<Collider*>{&box});
-    box.IsTrigger = false;
+    box.SetIsTrigger(false);
 
     // Bad values are reported once and keep the collider out until fixed.
-    box.Size = {-1, 1, 1};
+    box.SetSize({-1, 1, 1});
     EXPECT_FALSE(hitsBox({2, 0, 0}));
     EXPECT_FALSE(hitsBox({2, 0, 0}));
     App->RunFrames(3);
     EXPECT_EQ(Logs.Count(LogLevel::Error), 1u);
     EXPECT_TRUE(Logs.Contains("Size must be finite and not negative"));
-    box.Size = {1, 1, 1};
+    box.SetSize({1, 1, 1});
     EXPECT_TRUE(hitsBox({2, 0, 0}));
 
     TheWorld().Destroy(parent);
@@ -492,6 +493,145 @@ TEST_F(PhysicsTests, CollidersTakePartOnlyWhileEnabledOnActiveObjectsAndFollowTh
     App->RunFrames(1);
     EXPECT_TRUE(Overlap({2, 0, 0}, 0.01f).empty());
     EXPECT_EQ(physics.ColliderCount(), 0u);
+}
+
+TEST_F(PhysicsTests, AFieldSetByCodeIsSeenByTheNextQueryWhateverTheColliderWasDoing)
+{
+    // Each field case changes one field of a collider at the origin: afterwards `NowIn` is inside it and was
+    // not before, `NowOut` (when given) was inside it and is not any more.
+    struct Field
+    {
+        const char* Name;
+        std::function<Collider&(SceneObject&)> Make;
+        std::function<void(Collider&)> Change;
+        glm::vec3 NowIn;
+        std::optional<glm::vec3> NowOut;
+    };
+    const auto box = [](glm::vec3 size) {
+        return [size](SceneObject& o) -> Collider& {
+            auto& b = o.AddBehaviour<BoxCollider>();
+            b.SetSize(size);
+            return b;
+        };
+    };
+    const auto capsule = [](SceneObject& o) -> Collider& {
+        auto& c = o.AddBehaviour<CapsuleCollider>();
+        c.SetRadius(0.25f);
+        c.SetHeight(1.0f);
+        return c;
+    };
+    const std::vector<Field> fields = {
+        {"Size",
+         box({4, 1, 1}),
+         [](Collider& c) {
+             static_cast<BoxCollider&>(c).SetSize({1, 4, 1});
+         },
+         {0, 1.9f, 0},
+         glm::vec3(1.9f, 0, 0)},
+        {"Center",
+         box({1, 1, 1}),
+         [](Collider& c) {
+             c.SetCenter({3, 0, 0});
+         },
+         {3, 0, 0},
+         glm::vec3(0)},
+        {"Radius",
+         [](SceneObject& o) -> Collider& { return o.AddBehaviour<SphereCollider>(); },
+         [](Collider& c) { static_cast<SphereCollider&>(c).SetRadius(2); },
+         {1.5f, 0, 0},
+         std::nullopt},
+        {"Height",
+         capsule,
+         [](Collider& c) { static_cast<CapsuleCollider&>(c).SetHeight(4); },
+         {0, 1.8f, 0},
+         std::nullopt},
+        {"Direction",
+         capsule,
+         [](Collider& c) { static_cast<CapsuleCollider&>(c).SetDirection(0); },
+         {0.45f, 0, 0},
+         glm::vec3(0, 0.45f, 0)},
+        {"capsule Radius",
+         capsule,
+         [](Collider& c) { static_cast<CapsuleCollider&>(c).SetRadius(1); },
+         {0.9f, 0, 0},
+         std::nullopt},
+    };
+    // Each way sets up a collider, changes it with `change` while it is in some state, and brings it back.
+    struct Way
+    {
+        const char* Name;
+        std::function<void(Collider&, const std::function<void()>& change, Application& app)> Apply;
+    };
+    const std::vector<Way> ways = {
+        {"after a query", [](Collider&, const auto& change, Application&) { change(); }},
+        {"after a step",
+         [](Collider&, const auto& change, Application& app) {
+             app.RunFrames(1);
+             change();
+         }},
+        {"twice, the second time back and then again",
+         [](Collider&, const auto& change, Application&) {
+             change();
+             change();
+         }},
+        {"while disabled",
+         [](Collider& c, const auto& change, Application&) {
+             c.SetEnabled(false);
+             change();
+             c.SetEnabled(true);
+         }},
+        {"as a part of a kinematic body",
+         [](Collider& c, const auto& change, Application& app) {
+             c.GetSceneObject().AddBehaviour<Rigidbody>().IsKinematic = true;
+             app.RunFrames(1);
+             change();
+         }},
+        {"as a part of a body whose object was deactivated",
+         [](Collider& c, const auto& change, Application& app) {
+             c.GetSceneObject().AddBehaviour<Rigidbody>().IsKinematic = true;
+             app.RunFrames(1);
+             c.GetSceneObject().SetActive(false);
+             app.RunFrames(1);
+             change();
+             c.GetSceneObject().SetActive(true);
+         }},
+    };
+    for (const Field& f : fields)
+        for (const Way& w : ways)
+        {
+            SCOPED_TRACE(std::string(f.Name) + ", " + w.Name);
+            SceneObject& o = TheWorld().CreateObject("shape");
+            Collider& c = f.Make(o);
+            const auto inside = [&c](glm::vec3 at) { return Contains(Overlap(at, 0.01f), c); };
+            ASSERT_FALSE(inside(f.NowIn));
+            if (f.NowOut)
+            {
+                ASSERT_TRUE(inside(*f.NowOut));
+            }
+            w.Apply(
+                c, [&] { f.Change(c); }, *App);
+            EXPECT_TRUE(inside(f.NowIn));
+            if (f.NowOut)
+            {
+                EXPECT_FALSE(inside(*f.NowOut));
+            }
+            App->RunFrames(1);
+            EXPECT_TRUE(inside(f.NowIn)) << "after the next step";
+            TheWorld().DestroyImmediate(o);
+        }
+
+    // A solid collider made a trigger leaves queries that ignore triggers, and a body's shape.
+    auto& part = MakeBox("part", {0, 0, 0}, {1, 1, 1});
+    Rigidbody& body = part.GetSceneObject().AddBehaviour<Rigidbody>();
+    body.UseGravity = false;
+    ASSERT_TRUE(Contains(Overlap({0, 0, 0}, 0.01f), part));
+    App->RunFrames(1);
+    part.SetIsTrigger(true);
+    EXPECT_FALSE(Contains(Overlap({0, 0, 0}, 0.01f), part));
+    EXPECT_TRUE(Contains(Overlap({0, 0, 0}, 0.01f, LayerMask::Everything(), QueryTriggers::Collide), part));
+    part.SetIsTrigger(false);
+    EXPECT_TRUE(Contains(Overlap({0, 0, 0}, 0.01f), part));
+    EXPECT_EQ(Logs.Count(LogLevel::Error), 0u);
 }
 
 TEST_F(PhysicsTests, AColliderMovedInAnyWayAfterAQuerySawItIsFoundAtItsNewPlaceByTheNextQuery)
@@ -569,12 +709,12 @@ TEST_F(PhysicsTests, AColliderMovedInAnyWayAfterAQuerySawItIsFoundAtItsNewPlaceB
 TEST_F(PhysicsTests, TriggerEnterFiresOncePerOverlapStartAfterTheStepInSlotOrder)
 {
     auto& gate = MakeBox("gate", {0, 0, 0}, {2, 2, 2}, FinishStep);
-    gate.IsTrigger = true;
+    gate.SetIsTrigger(true);
     auto& post = gate.GetSceneObject().AddBehaviour<SphereCollider>(); // its own object's: never heard
-    post.Radius = 0.1f;
-    post.Center = {0, -0.9f, 0.9f};
+    post.SetRadius(0.1f);
+    post.SetCenter({0, -0.9f, 0.9f});
     auto& plain = Make<SphereCollider>("plain", {10, 0, 0}); // no body: hears nothing itself
-    plain.Radius = 0.25f;
+    plain.SetRadius(0.25f);
     Rigidbody& carried = MakeBody("carried", {10, 3, 0}, 0.25f);
     carried.IsKinematic = true;
     Rigidbody& thrown = MakeBody("thrown", {-3.02f, 0, 0}, 0.25f);
@@ -652,8 +792,8 @@ TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeave
 
     SceneObject& holder = TheWorld().CreateObject("holder");
     auto& gate = Make<BoxCollider>("gate", {0, 0, 0}, Ground, &holder);
-    gate.Size = {2, 2, 2};
-    gate.IsTrigger = true;
+    gate.SetSize({2, 2, 2});
+    gate.SetIsTrigger(true);
     auto& visitor = MakeBox("visitor", {0.5f, 0, 0}, {0.4f, 0.4f, 0.4f});
     Rigidbody& sleeper = MakeBody("sleeper", {-0.5f, 0, 0}, 0.2f);
     sleeper.UseGravity = false;
@@ -694,10 +834,10 @@ TEST_F(PhysicsTests, ARestingTriggerHearsAColliderLeaveAndComeBackHoweverItLeave
          {"sleeper", "visitor"}},
         {"its Center moved out and back",
          [&] {
-             visitor.Center = {5, 0, 0};
+             visitor.SetCenter({5, 0, 0});
          },
          [&] {
-             visitor.Center = {0, 0, 0};
+             visitor.SetCenter({0, 0, 0});
          },
          {"visitor"}},
         {"to a layer the trigger does not meet and back",
@@ -739,9 +879,9 @@ TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndR
 {
     auto& ground = MakeBox("ground", {0, 0, 0}, {4, 1, 4}, Ground); // top at y = 0.5
     auto& gate = MakeBox("gate", {0, 3, 0}, {1, 1, 1}, FinishStep);
-    gate.IsTrigger = true;
+    gate.SetIsTrigger(true);
     auto& visitor = Make<SphereCollider>("visitor", {0, 3, 0});
-    visitor.Radius = 0.2f;
+    visitor.SetRadius(0.2f);
     Rigidbody& ball = MakeBody("ball", {1, 0.8f, 0}, 0.25f);
     int enters = 0;
     const Subscription heard = gate.OnTriggerEnter().Subscribe([&enters](Collider*) { ++enters; });
@@ -772,7 +912,7 @@ TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndR
 
     // Fields changed while away are built anew; a ball resting on a collider that leaves falls.
     ground.SetEnabled(false);
-    ground.Size = {8, 1, 8};
+    ground.SetSize({8, 1, 8});
     ground.SetEnabled(true);
     EXPECT_TRUE(Contains(Overlap({3.5f, 0, 0}, 0.1f), ground));
     App->RunFrames(30);
@@ -799,7 +939,7 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
     auto& twin = MakeBox("twin", {0.1f, 0.5f, 0}, {0.6f, 0.1f, 0.6f}, Links);
     auto& pickup = Make<SphereCollider>("pickup", {0.2f, 0.5f, 0});
     for (Collider* trigger : std::initializer_list<Collider*>{&link, &twin, &pickup})
-        trigger->IsTrigger = true;
+        trigger->SetIsTrigger(true);
     std::vector<std::string> heard;
     SubscriptionBag bag;
     for (Collider* c : std::initializer_list<Collider*>{&link, &twin, &pickup})
@@ -813,7 +953,7 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
         SceneObject& o = TheWorld().CreateObject(layer ? "linkBall" : "ball");
         o.SetLayer(layer);
         o.GetTransform().SetPosition({layer ? -5.0f : 5.0f, 2, 0});
-        o.AddBehaviour<SphereCollider>().Radius = 0.25f;
+        o.AddBehaviour<SphereCollider>().SetRadius(0.25f);
         balls.push_back(&o.AddBehaviour<Rigidbody>());
     }
     App->RunFrames(120);
@@ -827,6 +967,113 @@ TEST_F(PhysicsTests, LayersTheProjectKeepsApartNeitherTriggerNorCollideYetQuerie
     EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Links), QueryTriggers::Collide), link));
     EXPECT_TRUE(Contains(Overlap({0, 0.5f, 0}, 0.05f, LayerMask::Of(Ground)),
                          *TheWorld().FindObject("ground")->GetBehaviour<Collider>()));
+}
+
+TEST_F(PhysicsTests, TriggersOfALayerThatNeverMeetsItselfNeverPairButMeetEveryOtherLayerBothWays)
+{
+    constexpr int Links = 11;
+    constexpr int Beads = 12;
+    RestartWithProject(R"({"layers": {"Default": 0, "Ground": 8, "TwirloLinks": 11, "Beads": 12},
+        "ignoredLayerPairs": [["TwirloLinks", "TwirloLinks"], ["TwirloLinks", "Ground"], ["Beads", "Beads"]]})");
+
+    std::vector<std::pair<const Collider*, const Collider*>> heard;
+    heard.reserve(64); // so that hearing allocates nothing
+    SubscriptionBag bag;
+    const auto listen = [&](Collider& c) {
+        bag.Add(
+            c.OnTriggerEnter().Subscribe([&heard, &c](Collider* other) { heard.emplace_back(&c, other); }));
+    };
+    const auto names = [&heard] {
+        std::vector<std::string> out;
+        for (const auto& [receiver, other] : heard)
+            out.push_back(receiver->Name() + " <- " + other->Name());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    const auto trigger = [&](const std::string& name, glm::vec3 at, int layer) -> BoxCollider& {
+        auto& box = MakeBox(name, at, {0.5f, 0.5f, 0.5f}, layer);
+        box.SetIsTrigger(true);
+        listen(box);
+        return box;
+    };
+    // One pair of overlapping colliders every 10 m along x.
+    auto& link = trigger("link", {0, 0, 0}, Links);
+    auto& twin = trigger("twin", {0.1f, 0, 0}, Links);
+    auto& crossing = trigger("crossing", {10, 0, 0}, Links);
+    trigger("bead", {10.2f, -0.2f, 0}, Beads);
+    trigger("bead2", {20, 0, 0}, Beads);
+    trigger("bead3", {20.1f, 0, 0}, Beads);
+    auto& visited = trigger("visited", {30, 0, 0}, Links);
+    trigger("pickup", {30.1f, 0, 0}, 0);
+    trigger("walled", {40, 0, 0}, Links);
+    MakeBox("wall", {40.1f, 0, 0}, {0.5f, 0.5f, 0.5f});
+    trigger("grounded", {50, 0, 0}, Links);
+    MakeBox("ground", {50.1f, 0, 0}, {0.5f, 0.5f, 0.5f}, Ground);
+    trigger("passed", {60, 0, 0}, Links);
+    auto& ball = Make<SphereCollider>("ball", {60, 2, 0});
+    ball.SetRadius(0.1f);
+    ball.GetSceneObject().AddBehaviour<Rigidbody>();
+    listen(ball);
+    App->RunFrames(60);
+    EXPECT_EQ(names(), (std::vector<std::string>{"ball <- passed", "bead <- crossing", "crossing <- bead",
+                                                 "passed <- ball", "pickup <- visited", "visited <- pickup",
+                                                 "walled <- wall"}));
+
+    // Queries see them when they ask for triggers.
+    const LayerMask apart = LayerMask::Of(Links) | LayerMask::Of(Beads);
+    EXPECT_EQ(BySlot(Overlap({0, 0, 0}, 0.05f, apart, QueryTriggers::Collide)), BySlot({&link, &twin}));
+    EXPECT_TRUE(Overlap({0, 0, 0}, 0.05f, apart).empty());
+    for (const float reach : {10.0f, std::numeric_limits<float>::infinity()})
+    {
+        RaycastHit hit;
+        ASSERT_TRUE(
+            Engine::Physics::Raycast({10, 5, 0}, {0, -1, 0}, reach, hit, apart, QueryTriggers::Collide));
+        EXPECT_EQ(hit.Collider, &crossing);
+        EXPECT_NEAR(hit.Distance, 4.75f, 1e-4f);
+        EXPECT_FALSE(Engine::Physics::Raycast({10, 5, 0}, {0, -1, 0}, reach, hit, apart));
+    }
+
+    // A link given a layer that meets links is paired with them; one that comes and goes is heard again, and
+    // coming and going allocates nothing.
+    heard.clear();
+    twin.GetSceneObject().SetLayer(0);
+    App->RunFrames(2);
+    for (int cycle = 0; cycle < 3; ++cycle)
+    {
+        const std::uint64_t allocations = EngineTest::AllocationCount();
+        const std::uint64_t library = BulletAllocationCount();
+        visited.SetEnabled(false);
+        App->RunFrames(1);
+        visited.SetEnabled(true);
+        App->RunFrames(1);
+        if (cycle > 0)
+        {
+            EXPECT_EQ(EngineTest::AllocationCount() - allocations, 0u);
+            EXPECT_EQ(BulletAllocationCount() - library, 0u);
+        }
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"link <- twin", "pickup <- visited", "pickup <- visited",
+                                                 "pickup <- visited", "twin <- link", "visited <- pickup",
+                                                 "visited <- pickup", "visited <- pickup"}));
+
+    // Given back a layer that never meets itself, it stops hearing the link.
+    heard.clear();
+    twin.GetSceneObject().SetLayer(Links);
+    App->RunFrames(1);
+    twin.GetTransform().SetPosition({-0.1f, 0, 0});
+    App->RunFrames(2);
+    EXPECT_TRUE(heard.empty());
+
+    // Moved around queries that ignore triggers: the next query for triggers and the next step find it.
+    link.GetTransform().SetPosition({30, 5, 0});
+    EXPECT_TRUE(Overlap({30, 5, 0}, 0.05f, apart).empty());
+    link.GetTransform().SetPosition({30, 0.2f, 0});
+    EXPECT_TRUE(Overlap({30, 0.2f, 0}, 0.05f, apart).empty());
+    EXPECT_TRUE(Contains(Overlap({30, 0.2f, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    EXPECT_FALSE(Contains(Overlap({30, 5, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    EXPECT_FALSE(Contains(Overlap({0, 0, 0}, 0.05f, apart, QueryTriggers::Collide), link));
+    App->RunFrames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"link <- pickup", "pickup <- link"}));
 }
 
 TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDidNotMove)
@@ -850,7 +1097,7 @@ TEST_F(PhysicsTests, ALayerChangedByCodeDecidesTheNextPairsEvenOfCollidersThatDi
     {
         SCOPED_TRACE(c.Name);
         auto& gate = MakeBox("gate", {0, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Links : Ground);
-        gate.IsTrigger = true;
+        gate.SetIsTrigger(true);
         auto& box = MakeBox("box", {5, 0, 0}, {1, 1, 1}, c.TriggerChanges ? Ground : Links);
         int heard = 0;
         const Subscription listening = gate.OnTriggerEnter().Subscribe([&heard](Collider*) { ++heard; });
@@ -891,20 +1138,20 @@ TEST_F(PhysicsTests, BodiesFallUnderGravityAndComeToRestOnABox)
         if (c.Shape == ColliderShape::Box)
         {
             auto& box = o.AddBehaviour<BoxCollider>();
-            box.Size = glm::vec3(0.5f);
+            box.SetSize(glm::vec3(0.5f));
             collider = &box;
         }
         else if (c.Shape == ColliderShape::Sphere)
         {
             auto& ball = o.AddBehaviour<SphereCollider>();
-            ball.Radius = 0.3f;
+            ball.SetRadius(0.3f);
             collider = &ball;
         }
         else
         {
             auto& capsule = o.AddBehaviour<CapsuleCollider>();
-            capsule.Radius = 0.2f;
-            capsule.Height = 1.0f;
+            capsule.SetRadius(0.2f);
+            capsule.SetHeight(1.0f);
             collider = &capsule;
         }
         if (!body)
@@ -942,7 +1189,7 @@ TEST_F(PhysicsTests, APooledBodyThatComesAndGoesMovesLikeANewOneAndAllocatesNoth
     MakeBox("ground", {0, 0, 0}, {20, 1, 20}); // top at y = 0.5
     SceneObject& ring = TheWorld().CreateObject("ring");
     ring.SetActive(false); // in the pool: its first throw makes its body
-    ring.AddBehaviour<BoxCollider>().Size = {0.69f, 0.09f, 0.69f};
+    ring.AddBehaviour<BoxCollider>().SetSize({0.69f, 0.09f, 0.69f});
     Rigidbody& body = ring.AddBehaviour<Rigidbody>();
     body.Mass = 5;
     body.AngularDrag = 0.5f;

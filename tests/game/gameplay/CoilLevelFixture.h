@@ -11,8 +11,8 @@
 #include "engine/ui/PointerEvents.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "game/app/Events.h"
-#include "game/managers/MWorld.h"
 #include "game/gameplay/components/CTwirlo.h"
+#include "game/managers/MWorld.h"
 #include "tests/support/EngineTestSupport.h"
 
 #include <filesystem>
@@ -84,7 +84,7 @@ protected:
         Engine::SceneObject& o = App->GetWorld().CreateObject(layer);
         o.SetLayer(Engine::LayerMask::NameToLayer(layer));
         o.GetTransform().SetPosition(glm::vec3((min + max) / 2.0f, 0));
-        o.AddBehaviour<Engine::BoxCollider>().Size = glm::vec3(max - min, 2);
+        o.AddBehaviour<Engine::BoxCollider>().SetSize(glm::vec3(max - min, 2));
     }
 
     /// The coil standing at `start`, with `active` links, `spare` hidden ones and extra tuning fields.

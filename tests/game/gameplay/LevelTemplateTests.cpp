@@ -47,7 +47,7 @@ void ExpectLabelsOnTheTread(const Twirlo::Components::CFinishStep& step, int n)
         EXPECT_TRUE(canvas->IsWorldSpace()) << object.Name();
         const glm::vec3 normal = label->GetTransform().Forward();
         const glm::vec3 fromCentre = label->GetTransform().Position() - tread->Position();
-        const float halfDepth = glm::dot(glm::abs(normal), box->Size * 0.5f);
+        const float halfDepth = glm::dot(glm::abs(normal), box->Size() * 0.5f);
         EXPECT_NEAR(glm::dot(fromCentre, normal), halfDepth, 0.01f)
             << object.Name() << " " << label->GetSceneObject().Name() << ": on a face, facing out";
     }

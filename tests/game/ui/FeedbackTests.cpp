@@ -446,8 +446,9 @@ TEST_F(Feedback, EveryObstacleOfEveryLevelCollidesWithTheBoxItDraws)
             const auto* drawn = o.GetBehaviour<Engine::MeshRenderer>();
             ASSERT_NE(drawn, nullptr) << o.Name() << " collides with nothing the player sees";
             EXPECT_EQ(drawn->Mesh().Shape, Engine::MeshShape::Box) << o.Name();
-            EXPECT_EQ(box->Size, drawn->Mesh().Size) << o.Name();
-            EXPECT_EQ(box->Center, glm::vec3(0.0f)) << o.Name() << ": the drawn box is centred on its object";
+            EXPECT_EQ(box->Size(), drawn->Mesh().Size) << o.Name();
+            EXPECT_EQ(box->Center(), glm::vec3(0.0f))
+                << o.Name() << ": the drawn box is centred on its object";
         }
     }
     EXPECT_GT(obstacles, 0) << "no level has an obstacle to check";
