@@ -6,6 +6,7 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -28,6 +29,16 @@ enum : std::uint64_t
     KeyTransparent = 1ull << 62,
     KeyMirrored = 1ull << 61,
 };
+
+/// Orders opaque instances of a mesh nearest first, by their origin's depth along the camera's view, so
+/// the depth test hides what later instances would have shaded over (a software renderer then skips
+/// those pixels' shading). Depths of zero and more, as float bits, sort as their values do.
+std::uint64_t NearFirst(const glm::mat4& model, const GlFrameView& view)
+{
+    const float depth =
+        std::max(glm::dot(glm::vec3(model[3]) - view.CameraPosition, view.CameraForward), 0.0f);
+    return std::bit_cast<std::uint32_t>(depth);
+}
 
 } // namespace
 
@@ -161,10 +172,13 @@ void GlMeshPass::Collect(const GlFrameView& view)
         if (glm::determinant(glm::mat3(instance.Model)) < 0.0f)
             key |= KeyMirrored;
         const auto index = static_cast<std::uint32_t>(_instances.size());
-        _order.push_back({key | index, index});
+        key |= (key & KeyTransparent) ? index : NearFirst(instance.Model, view);
+        _order.push_back({key, index});
         _instances.push_back(instance);
     }
-    std::sort(_order.begin(), _order.end(), [](const SortKey& a, const SortKey& b) { return a.Key < b.Key; });
+    std::sort(_order.begin(), _order.end(), [](const SortKey& a, const SortKey& b) {
+        return a.Key != b.Key ? a.Key < b.Key : a.Index < b.Index;
+    });
 }
 
 void GlMeshPass::Upload()

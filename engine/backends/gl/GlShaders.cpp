@@ -45,8 +45,8 @@ layout(location = 10) in vec4 a_Emission;
 uniform mat4 u_ViewProjection;
 out vec3 v_WorldPosition;
 out vec3 v_Normal;
-out vec4 v_Color;
-out vec4 v_Emission;
+flat out vec4 v_Color; // one per instance: no interpolation to set up per triangle
+flat out vec4 v_Emission;
 void main()
 {
     vec4 world = mat4(a_Model0, a_Model1, a_Model2, a_Model3) * vec4(a_Position, 1.0);
@@ -62,8 +62,8 @@ const char* const LitFragment = R"(#version 330 core
 precision highp float;
 in vec3 v_WorldPosition;
 in vec3 v_Normal;
-in vec4 v_Color;
-in vec4 v_Emission;
+flat in vec4 v_Color;
+flat in vec4 v_Emission;
 uniform vec3 u_CameraPosition;
 uniform vec3 u_LightDirection; // unit, towards the light
 uniform vec3 u_LightColor;
