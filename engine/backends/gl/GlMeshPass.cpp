@@ -6,8 +6,8 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
-#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace Engine::Backends {
@@ -21,13 +21,24 @@ const glm::vec3 LightColor{0.62f, 0.6f, 0.56f};
 const glm::vec3 SkyFill{0.58f, 0.6f, 0.64f};
 const glm::vec3 GroundFill{0.42f, 0.39f, 0.4f};
 
-constexpr GLuint InstanceFirstLocation = 2; // a_Model0 .. a_Emission: locations 2..10
+constexpr GLuint InstanceFirstLocation = 2; // a_ModelRow0 .. a_Emission: locations 2..6
+constexpr GLuint InstanceAttributes = 5;
 
 enum : std::uint64_t
 {
     KeyTransparent = 1ull << 62,
     KeyMirrored = 1ull << 61,
 };
+
+/// Orders opaque instances of a mesh nearest first, by their origin's depth along the camera's view, so
+/// the depth test hides what later instances would have shaded over (a software renderer then skips
+/// those pixels' shading). Depths of zero and more, as float bits, sort as their values do.
+std::uint64_t NearFirst(const glm::mat4& model, const GlFrameView& view)
+{
+    const float depth =
+        std::max(glm::dot(glm::vec3(model[3]) - view.CameraPosition, view.CameraForward), 0.0f);
+    return std::bit_cast<std::uint32_t>(depth);
+}
 
 } // namespace
 
@@ -91,7 +102,7 @@ std::uint32_t GlMeshPass::MeshIndex(const MeshDescription& description)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                  static_cast<GLsizeiptr>(geometry.Indices.size() * sizeof(std::uint32_t)),
                  geometry.Indices.data(), GL_STATIC_DRAW);
-    for (GLuint i = 0; i < 9; ++i)
+    for (GLuint i = 0; i < InstanceAttributes; ++i)
     {
         glEnableVertexAttribArray(InstanceFirstLocation + i);
         glVertexAttribDivisor(InstanceFirstLocation + i, 1);
@@ -144,27 +155,30 @@ void GlMeshPass::Collect(const GlFrameView& view)
                          material->Shader + "'; it is drawn Lit");
         }
         Instance instance;
-        instance.Model =
+        const glm::mat4 model =
             renderer->Pose().Resolve(renderer->GetTransform().LocalToWorldMatrix(), view.StepFraction);
-        const glm::mat3 normalMatrix = glm::inverseTranspose(glm::mat3(instance.Model));
+        const glm::mat4 rows = glm::transpose(model);
         for (int i = 0; i < 3; ++i)
-            instance.NormalMatrix[i] = normalMatrix[i];
+            instance.ModelRows[i] = rows[i];
         instance.Color = material->DrawnColor(Material::MainColorName);
         instance.Emission =
             glm::vec4(glm::vec3(material->DrawnColor(Material::EmissionColorName)), unlit ? 0.0f : 1.0f);
 
         const std::uint32_t mesh = MeshIndex(renderer->Mesh());
-        _screenRects.push_back(ScreenRect(_meshes[mesh], instance.Model, view));
+        _screenRects.push_back(ScreenRect(_meshes[mesh], model, view));
         std::uint64_t key = static_cast<std::uint64_t>(mesh) << 32;
         if (instance.Color.w < 0.999f)
             key |= KeyTransparent;
-        if (glm::determinant(glm::mat3(instance.Model)) < 0.0f)
+        if (glm::determinant(glm::mat3(model)) < 0.0f)
             key |= KeyMirrored;
         const auto index = static_cast<std::uint32_t>(_instances.size());
-        _order.push_back({key | index, index});
+        key |= (key & KeyTransparent) ? index : NearFirst(model, view);
+        _order.push_back({key, index});
         _instances.push_back(instance);
     }
-    std::sort(_order.begin(), _order.end(), [](const SortKey& a, const SortKey& b) { return a.Key < b.Key; });
+    std::sort(_order.begin(), _order.end(), [](const SortKey& a, const SortKey& b) {
+        return a.Key != b.Key ? a.Key < b.Key : a.Index < b.Index;
+    });
 }
 
 void GlMeshPass::Upload()
@@ -184,15 +198,12 @@ void GlMeshPass::DrawGroup(std::uint32_t mesh, std::size_t first, std::size_t co
     const std::size_t base = first * sizeof(Instance);
     const auto at = [base](std::size_t offset) { return reinterpret_cast<const void*>(base + offset); };
     constexpr GLsizei stride = sizeof(Instance);
-    for (GLuint column = 0; column < 4; ++column)
-        glVertexAttribPointer(InstanceFirstLocation + column, 4, GL_FLOAT, GL_FALSE, stride,
-                              at(offsetof(Instance, Model) + column * sizeof(glm::vec4)));
-    for (GLuint column = 0; column < 3; ++column)
-        glVertexAttribPointer(InstanceFirstLocation + 4 + column, 3, GL_FLOAT, GL_FALSE, stride,
-                              at(offsetof(Instance, NormalMatrix) + column * sizeof(glm::vec3)));
-    glVertexAttribPointer(InstanceFirstLocation + 7, 4, GL_FLOAT, GL_FALSE, stride,
+    for (GLuint row = 0; row < 3; ++row)
+        glVertexAttribPointer(InstanceFirstLocation + row, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, ModelRows) + row * sizeof(glm::vec4)));
+    glVertexAttribPointer(InstanceFirstLocation + 3, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, Color)));
-    glVertexAttribPointer(InstanceFirstLocation + 8, 4, GL_FLOAT, GL_FALSE, stride,
+    glVertexAttribPointer(InstanceFirstLocation + 4, 4, GL_FLOAT, GL_FALSE, stride,
                           at(offsetof(Instance, Emission)));
     if (m.DoubleSided)
         glDisable(GL_CULL_FACE);

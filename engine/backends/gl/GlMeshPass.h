@@ -1,10 +1,12 @@
 // GlMeshPass: draws every visible MeshRenderer with the lit (or unlit) shader.
 //
 // Meshes are built once per distinct description (MeshGeometry) and kept. Each frame the visible renderers
-// become one instance each (interpolated model matrix, its normal matrix, the material's "_Color" and
+// become one instance each (interpolated model matrix as three rows, the material's "_Color" and
 // "_EmissionColor"), sorted so that opaque instances come first, grouped by mesh, and drawn with one
-// instanced call per group. Instances whose colour is not opaque are drawn after, blended, without writing
-// depth. Nothing is allocated once the instance buffers have grown to the scene's size.
+// instanced call per group; within a group opaque instances go nearest first, so the depth test spares the
+// shading of what they hide. Instances whose colour is not opaque are drawn after, in renderer order,
+// blended, without writing depth. Nothing is allocated once the instance buffers have grown to the scene's
+// size.
 #pragma once
 
 #include "engine/backends/gl/GlApi.h"
@@ -32,6 +34,12 @@ public:
     std::size_t MeshCount() const noexcept { return _meshes.size(); }
     /// Instances drawn by the last Draw.
     std::size_t InstanceCount() const noexcept { return _upload.size(); }
+    /// Where the origin of the `i`-th instance the last Draw drew lies in the world.
+    glm::vec3 DrawnOrigin(std::size_t i) const
+    {
+        const Instance& instance = _upload.at(i);
+        return {instance.ModelRows[0].w, instance.ModelRows[1].w, instance.ModelRows[2].w};
+    }
     /// The screen rectangle of each instance of the last Draw (its mesh's bounding box, projected),
     /// widened by a pixel or two: where its edges can be.
     const std::vector<PixelRect>& ScreenRects() const noexcept { return _screenRects; }
@@ -50,8 +58,7 @@ private:
     };
     struct Instance
     {
-        glm::mat4 Model;
-        glm::vec3 NormalMatrix[3];
+        glm::vec4 ModelRows[3]; ///< the model matrix's top three rows (its last is 0 0 0 1)
         glm::vec4 Color;
         glm::vec4 Emission; ///< rgb emission; a: 1 lit, 0 unlit
     };

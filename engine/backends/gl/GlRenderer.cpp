@@ -241,13 +241,16 @@ void GlRenderer::Render(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, scene);
     glViewport(0, 0, width, height);
     glDisable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT); // the background covers every pixel's colour
 
+    // The background comes before the depth clear: its copy (a single-sampled frame) then finds nothing
+    // waiting to be drawn. After the clear, a software renderer would first hand the clear alone to its
+    // threads and wait for them.
     Camera* camera = Camera::Main();
     FrameOverlayView overlayView{width, height};
     p.Background.Draw(camera ? camera->BackgroundBottom : DefaultBackgroundBottom,
                       camera ? camera->BackgroundTop : DefaultBackgroundTop, scene, width, height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT); // the background covers every pixel's colour
     if (camera)
     {
         const glm::mat4 pose = p.Poses.CameraPose(*camera);

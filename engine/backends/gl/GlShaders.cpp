@@ -33,28 +33,32 @@ void main()
 const char* const LitVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;
-layout(location = 2) in vec4 a_Model0;
-layout(location = 3) in vec4 a_Model1;
-layout(location = 4) in vec4 a_Model2;
-layout(location = 5) in vec4 a_Model3;
-layout(location = 6) in vec3 a_NormalMatrix0;
-layout(location = 7) in vec3 a_NormalMatrix1;
-layout(location = 8) in vec3 a_NormalMatrix2;
-layout(location = 9) in vec4 a_Color;
-layout(location = 10) in vec4 a_Emission;
+layout(location = 2) in vec4 a_ModelRow0; // the model matrix's top three rows
+layout(location = 3) in vec4 a_ModelRow1;
+layout(location = 4) in vec4 a_ModelRow2;
+layout(location = 5) in vec4 a_Color;
+layout(location = 6) in vec4 a_Emission;
 uniform mat4 u_ViewProjection;
 out vec3 v_WorldPosition;
 out vec3 v_Normal;
-out vec4 v_Color;
-out vec4 v_Emission;
+flat out vec4 v_Color; // one per instance: no interpolation to set up per triangle
+flat out vec4 v_Emission;
 void main()
 {
-    vec4 world = mat4(a_Model0, a_Model1, a_Model2, a_Model3) * vec4(a_Position, 1.0);
-    v_WorldPosition = world.xyz;
-    v_Normal = mat3(a_NormalMatrix0, a_NormalMatrix1, a_NormalMatrix2) * a_Normal;
+    vec4 p = vec4(a_Position, 1.0);
+    vec3 world = vec3(dot(a_ModelRow0, p), dot(a_ModelRow1, p), dot(a_ModelRow2, p));
+    v_WorldPosition = world;
+    // The normal matrix (the inverse transpose) is the cofactor matrix over the determinant; only the
+    // determinant's sign matters, since the normal is normalised per pixel.
+    vec3 m0 = vec3(a_ModelRow0.x, a_ModelRow1.x, a_ModelRow2.x);
+    vec3 m1 = vec3(a_ModelRow0.y, a_ModelRow1.y, a_ModelRow2.y);
+    vec3 m2 = vec3(a_ModelRow0.z, a_ModelRow1.z, a_ModelRow2.z);
+    vec3 c0 = cross(m1, m2);
+    mat3 cofactors = mat3(c0, cross(m2, m0), cross(m0, m1));
+    v_Normal = (cofactors * a_Normal) * sign(dot(m0, c0));
     v_Color = a_Color;
     v_Emission = a_Emission;
-    gl_Position = u_ViewProjection * world;
+    gl_Position = u_ViewProjection * vec4(world, 1.0);
 }
 )";
 
@@ -62,8 +66,8 @@ const char* const LitFragment = R"(#version 330 core
 precision highp float;
 in vec3 v_WorldPosition;
 in vec3 v_Normal;
-in vec4 v_Color;
-in vec4 v_Emission;
+flat in vec4 v_Color;
+flat in vec4 v_Emission;
 uniform vec3 u_CameraPosition;
 uniform vec3 u_LightDirection; // unit, towards the light
 uniform vec3 u_LightColor;

@@ -2,6 +2,7 @@
 // and checked where the steps, the links, a sprite, particles, an overlay and the background must show;
 // screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
 // Each fails, saying why, where no OpenGL 3.3 context can be made: the machines that run them have Mesa's.
+#include "engine/backends/gl/GlMeshPass.h"
 #include "engine/backends/gl/GlRenderer.h"
 #include "engine/core/Time.h"
 #include "engine/platform/PointerInput.h"
@@ -19,6 +20,7 @@
 #include "tests/support/EngineTestSupport.h"
 #include "tests/support/StairsScene.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -197,6 +199,49 @@ TEST_F(RenderingTest, TheFrameShowsTheStepsTheLinksAndTheBackgroundGradient)
     const float mid = ToUnit(frame.At(5, Height / 2)).x;
     EXPECT_GT(mid, camera.BackgroundTop.x + 0.05f);
     EXPECT_LT(mid, camera.BackgroundBottom.x - 0.05f);
+}
+
+// Opaque instances of a mesh are drawn nearest first, so the depth test spares the shading of what they
+// hide; the frame must not depend on that order. The coil laid out again with its links' places swapped end
+// for end (the same rings, drawn by other renderers in another order) shows the same pixels.
+TEST_F(RenderingTest, TheLinksDrawTheSameFrameWhicheverRendererHoldsWhichPlace)
+{
+    Frames(2);
+    const FramePixels before = Frame();
+    std::reverse(Scene->Links.begin(), Scene->Links.end());
+    Scene->LayOutCoil();
+    Frames(2);
+    const FramePixels after = Frame();
+    ASSERT_EQ(before.Rgba.size(), after.Rgba.size());
+    int differing = 0;
+    for (int y = 0; y < Height; ++y)
+        for (int x = 0; x < Width; ++x)
+            differing += Distance(after.At(x, y), ToUnit(before.At(x, y))) > 2.0f / 255.0f;
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(RenderingTest, OpaqueInstancesOfAMeshAreDrawnNearestFirst)
+{
+    Frames(1);
+    Backends::GlMeshPass pass(MeshDetail::Light);
+    Backends::GlFrameView view;
+    const Camera& camera = *Scene->MainCamera;
+    const glm::mat4 pose = camera.GetTransform().LocalToWorldMatrix();
+    view.ViewProjection = camera.ViewProjection(static_cast<float>(Width) / Height);
+    view.CameraPosition = glm::vec3(pose[3]);
+    view.CameraForward = -glm::normalize(glm::vec3(pose[2]));
+    view.Width = Width;
+    view.Height = Height;
+    pass.Draw(view, camera.BackgroundTop);
+    ASSERT_EQ(pass.InstanceCount(), Scene->Steps.size() + Scene->Links.size());
+    const auto depth = [&](std::size_t i) {
+        return glm::dot(pass.DrawnOrigin(i) - view.CameraPosition, view.CameraForward);
+    };
+    // The steps' mesh was made first, so the steps come first, then the links; each nearest first.
+    for (std::size_t i = 1; i < Scene->Steps.size(); ++i)
+        EXPECT_LE(depth(i - 1), depth(i)) << "step " << i;
+    for (std::size_t i = Scene->Steps.size() + 1; i < pass.InstanceCount(); ++i)
+        EXPECT_LE(depth(i - 1), depth(i)) << "link " << i;
 }
 
 TEST_F(RenderingTest, RecolouringASharedMaterialRecoloursEveryLinkNextFrame)
