@@ -21,7 +21,7 @@ constexpr auto StopCheckInterval = std::chrono::milliseconds(50);
 constexpr auto Idle = std::chrono::hours(1);
 constexpr std::size_t EventTextCapacity = 512; // the game's events take about 300 bytes
 constexpr std::size_t MaxSpareTexts = 32;      // more rarely wait at once; texts beyond are freed when stored
-constexpr std::size_t FirstSpareTexts = 8;     // made up front: a report never waits on the worker for storage
+constexpr std::size_t FirstSpareTexts = 8; // made up front: a report never waits on the worker for storage
 
 Clock::duration Seconds(double seconds)
 {
@@ -264,7 +264,7 @@ void AnalyticsClient::SendBufferedEvents()
 
 void AnalyticsClient::SetEnabled(bool enabled)
 {
-    std::lock_guard lock(_mutex);
+    std::unique_lock lock(_mutex);
     if (_enabled == enabled)
         return;
     _enabled = enabled;
@@ -275,6 +275,10 @@ void AnalyticsClient::SetEnabled(bool enabled)
         _stats.Queued = 0;
     }
     _wake.notify_one();
+    // An upload under way is abandoned at its next check: once the switch-off returns nothing more goes out,
+    // not even a batch the worker had taken just before it.
+    if (!enabled)
+        _progress.wait(lock, [&] { return !_uploading; });
 }
 
 bool AnalyticsClient::IsEnabled() const noexcept
@@ -410,6 +414,15 @@ void AnalyticsClient::StoreInbox(std::unique_lock<std::mutex>& lock)
 }
 
 bool AnalyticsClient::Upload(std::unique_lock<std::mutex>& lock)
+{
+    _uploading = true;
+    const bool delivered = TryUpload(lock);
+    _uploading = false;
+    _progress.notify_all();
+    return delivered;
+}
+
+bool AnalyticsClient::TryUpload(std::unique_lock<std::mutex>& lock)
 {
     lock.unlock();
     const std::vector<QueuedEvent> batch = _queue->Oldest(_settings.BatchSize);

@@ -123,7 +123,8 @@ public:
     }
     /// Asks the worker to upload what is queued now (still after any back-off under way).
     void SendBufferedEvents();
-    /// Off: nothing is queued or sent, and the queue is emptied.
+    /// Off: nothing is queued or sent, and the queue is emptied. Switching off returns once an upload under
+    /// way has been abandoned (within a twentieth of a second), so nothing goes out after it returns.
     void SetEnabled(bool enabled);
     bool IsEnabled() const noexcept;
 
@@ -150,7 +151,9 @@ private:
     void Step(); // the main thread's worker: what Run does in one pass, without waiting
     bool UploadDue(std::chrono::steady_clock::time_point now) const; // under _mutex
     void StoreInbox(std::unique_lock<std::mutex>& lock);
-    bool Upload(std::unique_lock<std::mutex>& lock);
+    bool Upload(std::unique_lock<std::mutex>& lock); // marks the upload under way around TryUpload
+    bool
+    TryUpload(std::unique_lock<std::mutex>& lock); // sends the oldest batch; the lock is held again after
     void Fail(const std::string& why);
     void Notice(bool warning, std::string text); // under _mutex
     /// 128 random bits as 32 lower-case hex digits, in `text` (33 bytes with the terminator).
@@ -175,7 +178,8 @@ private:
     AnalyticsStats _stats;
     bool _enabled = true;
     bool _clearRequested = false;
-    bool _storing = false; ///< the worker is writing a taken inbox to the queue (the mutex is not held)
+    bool _storing = false;   ///< the worker is writing a taken inbox to the queue (the mutex is not held)
+    bool _uploading = false; ///< the worker is sending a batch (the mutex is not held while it waits)
     bool _sendRequested = false;
     bool _stopping = false;
     bool _failing = false;
