@@ -16,7 +16,13 @@ namespace {
 /// either cannot be had. Modules stay loaded for the life of the process: the registry keeps their functions.
 void* ModuleSymbol(const char* file, const char* name, std::string& error)
 {
-    const std::filesystem::path path = BackendModuleDir() / file;
+    const std::filesystem::path dir = BackendModuleDir();
+    if (dir.empty())
+    {
+        error = "the game's own folder cannot be found (/proc/self/exe cannot be read)";
+        return nullptr;
+    }
+    const std::filesystem::path path = dir / file;
     // Lazy binding, as the libraries the executable links are bound; local, so nothing else resolves to them.
     void* module = ::dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!module)
@@ -52,7 +58,8 @@ std::filesystem::path BackendModuleDir()
 {
     std::error_code failed;
     const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", failed);
-    return failed ? std::filesystem::path(".") : executable.parent_path();
+    // Never the working folder: a module is code, and only the game's own folder is trusted to hold it.
+    return failed ? std::filesystem::path() : executable.parent_path();
 }
 
 void LoadWindowBackends()

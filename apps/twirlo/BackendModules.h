@@ -9,7 +9,7 @@
 
 namespace Twirlo {
 
-/// The folder the modules are looked for in: the executable's own.
+/// The folder the modules are looked for in: the executable's own; empty when it cannot be found.
 std::filesystem::path BackendModuleDir();
 
 /// Loads twirlo-window.so and installs its backends; throws Engine::DisplayUnavailable saying why it cannot.
