@@ -306,20 +306,80 @@ BENCHMARK(BM_GameFrame)
     ->Args({3000, 60})
     ->ArgNames({"steps", "links"});
 
-// One frame of the game playing the first shipped level round after round through its menus.
+/// The game on the first shipped level, played round after round, run past its first round.
+class ShippedLevelRun
+{
+public:
+    ShippedLevelRun()
+    {
+        _assets.PlayOnly("templates/levels/Level01_Stairs.json");
+        _run = std::make_unique<GameRun>(_assets.Root());
+        if (!_run->app->RunUntil([this] { return _run->roundsStarted > 1; }, 120.0))
+            throw std::runtime_error("the second round did not start within 120 s of game time");
+    }
+    GameRun& Run() { return *_run; }
+
+private:
+    BenchAssets _assets;
+    std::unique_ptr<GameRun> _run;
+};
+
+// One frame of the game playing the first shipped level round after round through its menus. Beside the
+// whole, "between_rounds_time_share" is the share of the measured time spent in frames outside a running
+// round (the round-end window, the menus, the next level's load) and "between_rounds_frame_share" their
+// share of the frames.
 void BM_GameFrameShippedLevel(benchmark::State& state)
 {
-    BenchAssets assets;
-    assets.PlayOnly("templates/levels/Level01_Stairs.json");
-    GameRun run(assets.Root());
-    if (!run.app->RunUntil([&run] { return run.roundsStarted > 1; }, 120.0)) // past the first round
-        throw std::runtime_error("the second round did not start within 120 s of game time");
+    ShippedLevelRun shipped;
+    GameRun& run = shipped.Run();
+    FrameMeter meter;
+    std::chrono::duration<double> between{0};
+    std::chrono::duration<double> all{0};
+    double betweenFrames = 0;
+    for (auto _ : state)
+    {
+        const bool inRound = run.RoundRunning();
+        const auto start = std::chrono::steady_clock::now();
+        run.app->RunFrames(1);
+        const auto spent = std::chrono::steady_clock::now() - start;
+        all += spent;
+        if (!inRound || !run.RoundRunning())
+        {
+            between += spent;
+            ++betweenFrames;
+        }
+    }
+    meter.Report(state);
+    state.counters["rounds"] = benchmark::Counter(run.roundsFinished);
+    state.counters["between_rounds_time_share"] = benchmark::Counter(all.count() > 0 ? between / all : 0);
+    state.counters["between_rounds_frame_share"] =
+        benchmark::Counter(betweenFrames / static_cast<double>(state.iterations() ? state.iterations() : 1));
+}
+BENCHMARK(BM_GameFrameShippedLevel);
+
+// The same level, only the frames of its rounds measured (the menus and loads between rounds run paused),
+// as BM_GameFrame measures its generated level.
+void BM_GameFrameShippedLevelRound(benchmark::State& state)
+{
+    ShippedLevelRun shipped;
+    GameRun& run = shipped.Run();
     FrameMeter meter;
     for (auto _ : state)
+    {
+        if (!run.RoundRunning())
+        {
+            state.PauseTiming();
+            meter.Pause();
+            if (!run.app->RunUntil([&run] { return run.RoundRunning(); }, 60.0))
+                throw std::runtime_error("the next round did not start within 60 s of game time");
+            meter.Resume();
+            state.ResumeTiming();
+        }
         run.app->RunFrames(1);
+    }
     meter.Report(state);
     state.counters["rounds"] = benchmark::Counter(run.roundsFinished);
 }
-BENCHMARK(BM_GameFrameShippedLevel);
+BENCHMARK(BM_GameFrameShippedLevelRound);
 
 } // namespace

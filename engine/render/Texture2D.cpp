@@ -1,5 +1,7 @@
 #include "engine/render/Texture2D.h"
 
+#include <utility>
+
 namespace Engine {
 
 std::uint64_t Texture2D::NextRevision() noexcept
@@ -14,6 +16,22 @@ Texture2D::Texture2D(int width, int height, TextureFormat format)
       _pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
               (format == TextureFormat::Rgba8 ? 4u : 1u))
 {
+}
+
+void Texture2D::DrawOnFirstRead(Drawing draw)
+{
+    _pendingDraw = std::move(draw);
+    MarkChanged();
+}
+
+void Texture2D::DrawPending() const
+{
+    if (!_pendingDraw)
+        return;
+    // Taken out first: a drawing that reads the texture sees the pixels, not itself again.
+    const Drawing draw = std::move(_pendingDraw);
+    _pendingDraw = nullptr;
+    draw(_pixels);
 }
 
 } // namespace Engine

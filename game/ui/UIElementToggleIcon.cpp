@@ -87,25 +87,30 @@ bool UIElementToggleIcon::Covers(IconShape shape, bool crossed, float x, float y
 
 void UIElementToggleIcon::OnCreate()
 {
+    // Drawn when a renderer first uploads them: a run that never shows the icon never draws it.
     for (const bool crossed : {false, true})
     {
         Engine::Texture2D& texture = crossed ? _crossedLook : _plain;
         texture = Engine::Texture2D(TextureSize, TextureSize, Engine::TextureFormat::Alpha8);
-        std::vector<std::uint8_t>& pixels = texture.EditPixels();
-        for (int py = 0; py < TextureSize; ++py)
-            for (int px = 0; px < TextureSize; ++px)
-            {
-                int covered = 0;
-                for (int sy = 0; sy < Samples; ++sy)
-                    for (int sx = 0; sx < Samples; ++sx)
-                        covered += Covers(Shape, crossed, (px + (sx + 0.5f) / Samples) / TextureSize,
-                                          (py + (sy + 0.5f) / Samples) / TextureSize);
-                pixels[static_cast<std::size_t>(py * TextureSize + px)] =
-                    static_cast<std::uint8_t>(covered * 255 / (Samples * Samples));
-            }
-        texture.MarkChanged();
+        texture.DrawOnFirstRead(
+            [shape = Shape, crossed](std::vector<std::uint8_t>& pixels) { Draw(shape, crossed, pixels); });
     }
     Apply();
+}
+
+void UIElementToggleIcon::Draw(IconShape shape, bool crossed, std::vector<std::uint8_t>& pixels)
+{
+    for (int py = 0; py < TextureSize; ++py)
+        for (int px = 0; px < TextureSize; ++px)
+        {
+            int covered = 0;
+            for (int sy = 0; sy < Samples; ++sy)
+                for (int sx = 0; sx < Samples; ++sx)
+                    covered += Covers(shape, crossed, (px + (sx + 0.5f) / Samples) / TextureSize,
+                                      (py + (sy + 0.5f) / Samples) / TextureSize);
+            pixels[static_cast<std::size_t>(py * TextureSize + px)] =
+                static_cast<std::uint8_t>(covered * 255 / (Samples * Samples));
+        }
 }
 
 void UIElementToggleIcon::SetCrossed(bool crossed)

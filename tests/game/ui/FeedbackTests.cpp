@@ -345,6 +345,36 @@ TEST_F(Settings, EachIconIsCrossedExactlyWhileItsSettingIsOff)
     }
 }
 
+TEST_F(Settings, AnIconIsDrawnOnlyWhenItsPixelsAreReadAndThenShowsItsShape)
+{
+    Start();
+    Tap(Panel(), "SettingsButton");
+    Twirlo::UI::UIElementToggleIcon& icon =
+        *Find(Panel(), "SoundIcon")->GetBehaviour<Twirlo::UI::UIElementToggleIcon>();
+    EXPECT_TRUE(icon.Look().DrawingPending()) << "a run without a renderer never reads it";
+    constexpr int Size = Twirlo::UI::UIElementToggleIcon::TextureSize;
+    const auto at = [](const Engine::Texture2D& look, float x, float y) {
+        return look.Pixels()[static_cast<std::size_t>(static_cast<int>(y * Size) * Size +
+                                                      static_cast<int>(x * Size))];
+    };
+    struct Case
+    {
+        bool Crossed;
+        float X, Y;
+        int Coverage;
+    };
+    // The body inside both looks, a corner outside both, the cone beside the slash cut from the crossed look.
+    for (const Case c :
+         {Case{false, 0.18f, 0.45f, 255}, Case{false, 0.03f, 0.97f, 0}, Case{false, 0.44f, 0.465f, 255},
+          Case{true, 0.44f, 0.465f, 0}, Case{true, 0.5f, 0.5f, 255}, Case{true, 0.18f, 0.45f, 255}})
+    {
+        SCOPED_TRACE(testing::Message() << "crossed " << c.Crossed << " at " << c.X << ", " << c.Y);
+        icon.SetCrossed(c.Crossed);
+        EXPECT_EQ(at(icon.Look(), c.X, c.Y), c.Coverage);
+        EXPECT_FALSE(icon.Look().DrawingPending());
+    }
+}
+
 TEST_F(Settings, ARateUsThatCannotOpenTheStoreSaysSoForAMoment)
 {
     PatchTemplate("project.json",
