@@ -1166,6 +1166,9 @@ void BulletPhysicsWorld::ParkBody(Rigidbody& owner, std::unique_ptr<PhysicsBodyS
     body.setAngularVelocity(btVector3(0, 0, 0));
     body.clearForces();
     body.forceActivationState(DISABLE_SIMULATION);
+    // Marked static while away: the step's damping and motion prediction visit every body that is not,
+    // whatever its activation state, so a parked body would cost as much as a flying one.
+    body.setCollisionFlags(body.getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
     const btVector3 place = ParkingPlace(ParkedBodyPlaces + _parkedBodies.size());
     _broadphase->setAabb(proxy, place, place + btVector3(1, 1, 1), _dispatcher.get());
     _parkedBodies.push_back({Handle<Rigidbody>(&owner), std::move(owned)});
@@ -1235,6 +1238,7 @@ bool BulletPhysicsWorld::ResumeBody(Rigidbody& owner)
             }
     // Back where its object is now, at rest, with the velocities it was given meanwhile.
     btRigidBody& body = *b.Body;
+    body.setCollisionFlags(body.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT);
     body.setUserIndex(BodyObject);
     body.setUserIndex2(LayerOf(owner)); // its layer may have changed while it was away
     b.World = owner.GetTransform().LocalToWorldMatrix();
