@@ -5,6 +5,17 @@ if(CCACHE_PROGRAM)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
 endif()
 
+# Every test program links the whole game, so the tree holds some eighty copies of its debug information.
+# lld links each in a fraction of the default linker's time and writes the debug sections compressed,
+# which makes the tree less than half the size; gdb, valgrind and the sanitizers' reports read them.
+if(NOT EMSCRIPTEN)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=lld;LINKER:--compress-debug-sections=zlib" TWIRLO_HAS_LLD)
+  if(TWIRLO_HAS_LLD)
+    add_link_options(-fuse-ld=lld LINKER:--compress-debug-sections=zlib)
+  endif()
+endif()
+
 add_library(twirlo_warnings INTERFACE)
 target_compile_options(twirlo_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
@@ -19,6 +30,9 @@ if(TWIRLO_SANITIZE)
   # Line tables are all a sanitizer's report needs; full debug information in every test program (each
   # links the whole game) made the tree 17 GB, more than a CI machine's disk may spare.
   add_compile_options(-g1)
+  # The undefined-behaviour checks' static data is full of addresses; in a position-independent program
+  # each is a relocation, a third of every test program's size.
+  add_link_options(-no-pie)
 endif()
 
 # A fuzzing tree (scripts/fuzz): every library gets libFuzzer's coverage instrumentation; the targets under

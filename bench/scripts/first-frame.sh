@@ -6,7 +6,7 @@
 # stamp. The medians of RUNS runs (default 5) are printed.
 #   bench/scripts/first-frame.sh [RUNS]
 set -euo pipefail
-source "$(dirname "$0")/common.sh" window
+source "$(dirname "$0")/common.sh" window "$@"
 runs="${1:-5}"
 # Milliseconds from one EPOCHREALTIME-style stamp (seconds.microseconds) to another.
 ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b - a) * 1000 }'; }

@@ -10,7 +10,7 @@
 set -euo pipefail
 window=headless
 case " $* " in *" --headless "*) ;; *) window=window ;; esac
-source "$(dirname "$0")/common.sh" "$window"
+source "$(dirname "$0")/common.sh" "$window" "$@"
 snapshot="$data/smaps"
 "$twirlo" --data-dir "$data/game" "$@" >/dev/null 2>&1 &
 pid=$!

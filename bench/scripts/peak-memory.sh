@@ -3,7 +3,7 @@
 # autoplay. Needs GNU time (/usr/bin/time, Debian package "time").
 #   bench/scripts/peak-memory.sh
 set -euo pipefail
-source "$(dirname "$0")/common.sh" window
+source "$(dirname "$0")/common.sh" window "$@"
 peak_kb() { /usr/bin/time -f "%M" "$@" 2>&1 >/dev/null | tail -1; }
 window=$(peak_kb "$twirlo" --autoplay --frames 600 --data-dir "$data")
 headless=$(peak_kb "$twirlo" --headless --autoplay --frames 36000 --data-dir "$data")
