@@ -22,7 +22,7 @@ public:
     virtual void BeginFrame() noexcept = 0;
     /// Draws the frame of the current application at `width` × `height` pixels.
     virtual void Render(int width, int height) = 0;
-    /// Copies the last frame to `framebuffer` (0: the window's), scaled to `width` × `height`.
+    /// Draws the last frame onto `framebuffer` (0: the window's), scaled to `width` × `height`.
     virtual void BlitTo(std::uint32_t framebuffer, int width, int height) const = 0;
     virtual void ReadPixels(FramePixels& out) const = 0;
     /// Waits until everything drawn so far is finished.

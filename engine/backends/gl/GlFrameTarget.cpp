@@ -20,6 +20,21 @@ void AttachRenderbuffer(GLenum attachment, GLuint renderbuffer)
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer);
 }
 
+/// A colour texture the size of the frame, read by the filter or the screen, sampled linearly when scaled.
+GLuint ColorTexture(int width, int height)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
 /// Throws when the bound framebuffer cannot be drawn into.
 void CheckComplete(int width, int height)
 {
@@ -58,11 +73,13 @@ GlFrameTarget::~GlFrameTarget()
 
 void GlFrameTarget::Release()
 {
-    glDeleteRenderbuffers(3, _buffers);
+    glDeleteRenderbuffers(2, _buffers);
     for (GLuint& b : _buffers)
         b = 0;
-    if (_sceneTexture)
-        glDeleteTextures(1, &_sceneTexture);
+    for (GLuint* texture : {&_resolvedTexture, &_sceneTexture})
+        if (*texture)
+            glDeleteTextures(1, texture);
+    _resolvedTexture = 0;
     if (_scene)
         glDeleteFramebuffers(1, &_scene);
     if (_resolved)
@@ -82,15 +99,14 @@ void GlFrameTarget::Resize(int width, int height)
     _width = width;
     _height = height;
     const bool multisampled = _smoothing == FrameSmoothing::Multisampled;
-    glGenRenderbuffers(multisampled ? 3 : 2, _buffers);
-    const GLuint color = _buffers[0];
-    const GLuint depth = _buffers[1];
-    Storage(color, GL_RGBA8, 0, width, height);
+    glGenRenderbuffers(multisampled ? 2 : 1, _buffers);
+    const GLuint depth = _buffers[0];
     Storage(depth, GL_DEPTH_COMPONENT24, _samples, width, height);
 
+    _resolvedTexture = ColorTexture(width, height);
     glGenFramebuffers(1, &_resolved);
     glBindFramebuffer(GL_FRAMEBUFFER, _resolved);
-    AttachRenderbuffer(GL_COLOR_ATTACHMENT0, color);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _resolvedTexture, 0);
     if (!multisampled)
         AttachRenderbuffer(GL_DEPTH_ATTACHMENT, depth);
     CheckComplete(width, height);
@@ -101,19 +117,12 @@ void GlFrameTarget::Resize(int width, int height)
         glBindFramebuffer(GL_FRAMEBUFFER, _scene);
         if (multisampled)
         {
-            Storage(_buffers[2], GL_RGBA8, _samples, width, height);
-            AttachRenderbuffer(GL_COLOR_ATTACHMENT0, _buffers[2]);
+            Storage(_buffers[1], GL_RGBA8, _samples, width, height);
+            AttachRenderbuffer(GL_COLOR_ATTACHMENT0, _buffers[1]);
         }
         else
         {
-            glGenTextures(1, &_sceneTexture);
-            glBindTexture(GL_TEXTURE_2D, _sceneTexture);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            glBindTexture(GL_TEXTURE_2D, 0);
+            _sceneTexture = ColorTexture(width, height);
             glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _sceneTexture, 0);
         }
         AttachRenderbuffer(GL_DEPTH_ATTACHMENT, depth);

@@ -6,7 +6,8 @@
 //                 the finished framebuffer and smooths the edges found there (GlEdgeFilter); what comes
 //                 after (labels, sprites, the UI) is drawn over that, already smooth. Both framebuffers
 //                 share one depth buffer, so later passes are still depth-tested against the meshes.
-// The finished framebuffer keeps the frame: the window copies it to the screen, screenshots read it.
+// The finished framebuffer keeps the frame in a texture: the window draws it onto the screen, screenshots
+// read it.
 #pragma once
 
 #include "engine/backends/gl/GlApi.h"
@@ -45,6 +46,8 @@ public:
     /// Ends the frame: a multisampled frame is resolved into the finished framebuffer.
     void Resolve() const;
     GLuint ResolvedFramebuffer() const noexcept { return _resolved; }
+    /// The finished framebuffer's colour.
+    GLuint ResolvedTexture() const noexcept { return _resolvedTexture; }
     int Width() const noexcept { return _width; }
     int Height() const noexcept { return _height; }
     FrameSmoothing Smoothing() const noexcept { return _smoothing; }
@@ -60,7 +63,8 @@ private:
     int _height = 0;
     GLuint _scene = 0; // multisampled, or the edge filter's input; 0 when Plain
     GLuint _resolved = 0;
-    GLuint _buffers[3] = {0, 0, 0}; // renderbuffers: finished colour, depth, multisampled colour
+    GLuint _buffers[2] = {0, 0};    // renderbuffers: depth, multisampled colour
+    GLuint _resolvedTexture = 0;
     GLuint _sceneTexture = 0;       // EdgeFiltered: the scene's colour
     std::unique_ptr<GlEdgeFilter> _filter;
 };

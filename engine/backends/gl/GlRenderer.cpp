@@ -119,6 +119,53 @@ private:
     glm::vec4 _drawnTop{-1.0f};
 };
 
+/// Draws the finished frame onto a framebuffer (the window's). A drawn pass rather than a framebuffer blit:
+/// a software renderer keeps the code it compiles for the game's own shaders from one start to the next,
+/// but compiles its blit anew at every start, which delayed the first frame by tens of milliseconds.
+class PresentPass
+{
+public:
+    PresentPass()
+        : _program("Present", Shaders::PresentVertex, Shaders::PresentFragment),
+          _frame(_program.Uniform("u_Frame"))
+    {
+        glGenVertexArrays(1, &_vao);
+    }
+    ~PresentPass() { glDeleteVertexArrays(1, &_vao); }
+    PresentPass(const PresentPass&) = delete;
+    PresentPass& operator=(const PresentPass&) = delete;
+
+    /// Draws `frame`, `frameWidth` × `frameHeight`, over `framebuffer`, `width` × `height`.
+    void Draw(GLuint frame, int frameWidth, int frameHeight, GLuint framebuffer, int width, int height) const
+    {
+        // Nearest at the frame's own size: each pixel as it is, which is also the software renderer's copy.
+        const GLint filter = width == frameWidth && height == frameHeight ? GL_NEAREST : GL_LINEAR;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_SCISSOR_TEST);
+        glUseProgram(_program.Id());
+        glUniform1i(_frame, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, frame);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        glBindVertexArray(_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glEnable(GL_DEPTH_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+private:
+    GlProgram _program;
+    GLint _frame;
+    GLuint _vao = 0;
+};
+
 FrameSmoothing SmoothingFor(int samples, bool software)
 {
     if (samples < 2)
@@ -158,6 +205,7 @@ struct GlRenderer::Passes
     GlBillboardPass Billboards;
     GlOverlayPass Overlay;
     GlTextureCache Textures;
+    PresentPass Present;
     RenderPoseRecorder Poses;
     DrawList2D OverlayList;
     WorldDrawList WorldList;
@@ -279,12 +327,7 @@ void GlRenderer::Render(int width, int height)
 void GlRenderer::BlitTo(std::uint32_t framebuffer, int width, int height) const
 {
     const GlFrameTarget& target = _passes->Target;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-    const bool same = width == target.Width() && height == target.Height();
-    glBlitFramebuffer(0, 0, target.Width(), target.Height(), 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                      same ? GL_NEAREST : GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    _passes->Present.Draw(target.ResolvedTexture(), target.Width(), target.Height(), framebuffer, width, height);
 }
 
 void GlRenderer::ReadPixels(FramePixels& out) const

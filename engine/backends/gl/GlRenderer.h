@@ -11,8 +11,8 @@
 //   4. sprites and particles, blended (GlBillboardPass);
 //   5. the overlays' DrawList2D, in screen pixels (GlOverlayPass).
 // Objects and the camera are drawn in their RenderPose between physics steps. Without a main camera only
-// the default gradient and the overlays are drawn. The finished frame stays in the renderer: a window copies
-// it to the screen (BlitTo), screenshots and tests read it (ReadPixels).
+// the default gradient and the overlays are drawn. The finished frame stays in the renderer: a window draws
+// it onto the screen (BlitTo), screenshots and tests read it (ReadPixels).
 //
 // Needs a current OpenGL 3.3 (or later) core context for its whole life; allocates nothing per frame once
 // its buffers have grown to the scene's size.
@@ -41,7 +41,7 @@ public:
     /// Before the frame's physics steps: see RenderPoseRecorder::BeginFrame.
     void BeginFrame() noexcept override;
     void Render(int width, int height) override;
-    /// Copies the last frame to `framebuffer` (0: the window's), scaled to `width` × `height`.
+    /// Draws the last frame onto `framebuffer` (0: the window's), scaled to `width` × `height`.
     void BlitTo(std::uint32_t framebuffer, int width, int height) const override;
     void ReadPixels(FramePixels& out) const override;
     void Finish() const override;

@@ -30,6 +30,28 @@ void main()
 }
 )";
 
+const char* const PresentVertex = R"(#version 330 core
+out vec2 v_TexCoord;
+const vec2 Corners[6] = vec2[6](vec2(0.0, 0.0), vec2(1.0, 0.0), vec2(1.0, 1.0),
+                                vec2(0.0, 0.0), vec2(1.0, 1.0), vec2(0.0, 1.0));
+void main()
+{
+    v_TexCoord = Corners[gl_VertexID];
+    gl_Position = vec4(v_TexCoord * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const PresentFragment = R"(#version 330 core
+precision highp float;
+in vec2 v_TexCoord;
+uniform sampler2D u_Frame;
+layout(location = 0) out vec4 o_Color;
+void main()
+{
+    o_Color = texture(u_Frame, v_TexCoord);
+}
+)";
+
 const char* const LitVertex = R"(#version 330 core
 layout(location = 0) in vec3 a_Position;
 layout(location = 1) in vec3 a_Normal;

@@ -9,6 +9,11 @@ namespace Engine::Backends::Shaders {
 extern const char* const BackgroundVertex;
 extern const char* const BackgroundFragment;
 
+/// The finished frame drawn onto the screen: a textured quad over the whole target (two triangles, which a
+/// software renderer recognises as a plain copy), filtered when the screen's size differs.
+extern const char* const PresentVertex;
+extern const char* const PresentFragment;
+
 /// Quads in pixels of the frame, and the edge filter drawn with them (GlEdgeFilter.h).
 extern const char* const PixelQuadVertex;
 extern const char* const EdgeFilterFragment;

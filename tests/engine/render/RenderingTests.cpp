@@ -480,6 +480,62 @@ bool GlAvailable(std::string& why)
 
 } // namespace
 
+/// The window shows the finished frame by drawing it onto its own framebuffer (BlitTo): pixel for pixel
+/// at the frame's own size, filtered when the window's drawable is larger.
+TEST_F(RenderingTest, TheFinishedFrameIsDrawnOntoAFramebufferAsItIsAtItsSizeAndScaledToAnother)
+{
+    Frames(2);
+    Backends::GlRenderer renderer(4);
+    renderer.Render(Width, Height);
+    FramePixels frame;
+    renderer.ReadPixels(frame);
+    for (const int scale : {1, 2})
+    {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const int w = Width * scale;
+        const int h = Height * scale;
+        GLuint color = 0;
+        GLuint framebuffer = 0;
+        glGenRenderbuffers(1, &color);
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+        renderer.BlitTo(framebuffer, w, h);
+        std::vector<std::uint8_t> shown(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, shown.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteRenderbuffers(1, &color);
+
+        const auto shownAt = [&](int x, int y) {
+            const std::uint8_t* q = &shown[(static_cast<std::size_t>(y) * w + x) * 4];
+            return glm::u8vec4(q[0], q[1], q[2], q[3]);
+        };
+        // Scaled by two, the pixel at (2x, 2y) samples the frame a quarter texel from (x, y) towards
+        // (x - 1, y - 1): it must lie within those four pixels' colours (one step either way for rounding).
+        int differing = 0;
+        for (int y = 1; y < Height; y += 7)
+            for (int x = 1; x < Width; x += 5)
+            {
+                const glm::ivec4 seen(shownAt(x * scale, y * scale));
+                glm::ivec4 low(frame.At(x, y));
+                glm::ivec4 high = low;
+                if (scale > 1)
+                    for (const glm::ivec2 n : {glm::ivec2(x - 1, y), glm::ivec2(x, y - 1), glm::ivec2(x - 1, y - 1)})
+                    {
+                        low = glm::min(low, glm::ivec4(frame.At(n.x, n.y)) - 1);
+                        high = glm::max(high, glm::ivec4(frame.At(n.x, n.y)) + 1);
+                    }
+                differing += glm::any(glm::lessThan(seen, low)) || glm::any(glm::greaterThan(seen, high));
+            }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(GlRenderer, SoftwareRenderersAreToldByTheirName)
 {
     const struct
