@@ -114,8 +114,16 @@ void main()
     vec3 fill = mix(u_GroundColor, u_SkyColor, n.y * 0.5 + 0.5);
     vec3 lit = albedo * (fill + u_LightColor * wrapped * wrapped);
     vec3 h = normalize(u_LightDirection + v);
-    float highlight = pow(max(dot(n, h), 0.0), 56.0) * 0.22 * smoothstep(0.0, 0.2, facing);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.3;
+    // Whole powers by multiplication: pow() is an exponential and a logarithm, which a software
+    // renderer works out per pixel with long polynomials.
+    float s1 = max(dot(n, h), 0.0);
+    float s8 = s1 * s1;
+    s8 *= s8;
+    s8 *= s8;
+    float s16 = s8 * s8;
+    float highlight = s16 * s16 * s16 * s8 * 0.22 * smoothstep(0.0, 0.2, facing); // s1 to the 56th
+    float r1 = 1.0 - max(dot(n, v), 0.0);
+    float rim = r1 * r1 * r1 * 0.3;
     vec3 color = lit + u_LightColor * highlight + u_RimColor * rim + v_Emission.rgb;
     o_Color = vec4(color, v_Color.a);
 }
@@ -242,15 +250,23 @@ vec3 At(vec2 uv)
     return texture(u_Frame, uv).rgb;
 }
 
+// A pixel as it is, clamped to the frame like the filtered reads: the test of every pixel for an edge
+// needs no filtering, which on a software renderer costs four reads for one.
+vec3 Pixel(ivec2 p)
+{
+    return texelFetch(u_Frame, clamp(p, ivec2(0), textureSize(u_Frame, 0) - 1), 0).rgb;
+}
+
 void main()
 {
     vec2 uv = gl_FragCoord.xy * u_Texel;
-    vec4 centre = texture(u_Frame, uv);
+    ivec2 here = ivec2(gl_FragCoord.xy);
+    vec4 centre = texelFetch(u_Frame, here, 0);
     vec3 m = centre.rgb;
-    vec3 n = At(uv + vec2(0.0, u_Texel.y));
-    vec3 s = At(uv - vec2(0.0, u_Texel.y));
-    vec3 e = At(uv + vec2(u_Texel.x, 0.0));
-    vec3 w = At(uv - vec2(u_Texel.x, 0.0));
+    vec3 n = Pixel(here + ivec2(0, 1));
+    vec3 s = Pixel(here - ivec2(0, 1));
+    vec3 e = Pixel(here + ivec2(1, 0));
+    vec3 w = Pixel(here - ivec2(1, 0));
     float dn = distance(n, m);
     float ds = distance(s, m);
     float de = distance(e, m);
