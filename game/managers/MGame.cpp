@@ -1,7 +1,10 @@
 #include "game/managers/MGame.h"
 
+#include "engine/platform/KeyValueStore.h"
+
 #include "engine/async/Awaitables.h"
 #include "engine/core/TypeRegistration.h"
+#include "engine/platform/KeyValueStore.h"
 #include "framework/core/extensions/AsyncTaskExtension.h"
 #include "framework/core/managers/ManagersContainer.h"
 #include "framework/core/operations/Operations.h"
@@ -89,12 +92,11 @@ void MGame::BindLose()
         Events::LoseConditionReached.AsStream().First().Subscribe([this] { EndRound(false).Forget(); }));
 }
 
-Engine::AsyncTask<> MGame::EndRound(bool victory)
+int MGame::StoreRoundEnd(bool victory)
 {
-    // Before the first wait: the other condition can no longer end this round.
-    _roundDisposables.Clear();
-    Vibrations::PlayVibration(victory ? VibrationsTypes::RoundWin : VibrationsTypes::RoundLose);
-    co_await Operations::Run<AppOperations::OnGameplayFinishOperation>();
+    // What the round's end changes (the counters its listeners keep, the unpaid reward, the level) is stored
+    // as one write: all of it survives a crash or none does, and the file gets one sync instead of several.
+    const Engine::KeyValueStore::WriteGroup together(Engine::KeyValueStore::Current());
     Events::RoundFinished.Fire(victory);
 
     MData* data = _data.Get();
@@ -106,9 +108,19 @@ Engine::AsyncTask<> MGame::EndRound(bool victory)
                                              AdditionalRoundReward.Value(), MData::MaxMoney);
     if (victory)
     {
-        data->KeepUnpaidReward(roundReward); // first: quitting from here on loses no part of the win
+        data->KeepUnpaidReward(roundReward); // quitting from here on loses no part of the win
         data->Level = MData::AddWithin(data->Level.Value(), 1, MData::MaxLevel);
     }
+    return roundReward;
+}
+
+Engine::AsyncTask<> MGame::EndRound(bool victory)
+{
+    // Before the first wait: the other condition can no longer end this round.
+    _roundDisposables.Clear();
+    Vibrations::PlayVibration(victory ? VibrationsTypes::RoundWin : VibrationsTypes::RoundLose);
+    co_await Operations::Run<AppOperations::OnGameplayFinishOperation>();
+    const int roundReward = StoreRoundEnd(victory);
 
     UI::UIWRoundEnd* window = co_await UIM::ResolveUIEntityAsync<UI::UIWRoundEnd>(RoundEndWindowTimeout);
     if (!window)

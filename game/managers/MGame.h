@@ -65,6 +65,8 @@ private:
     /// Arms the first Events::LoseConditionReached of the round to end it as a loss.
     void BindLose();
     Engine::AsyncTask<> EndRound(bool victory);
+    /// Announces the round's end (Events::RoundFinished) and stores what it changes; returns its reward.
+    int StoreRoundEnd(bool victory);
 
     Engine::SubscriptionBag _roundDisposables; ///< the win and lose bindings of the round in progress
     Engine::Handle<MWorld> _mWorld;

@@ -1,6 +1,7 @@
 // MDynamicDifficulty: the streak rules on a config of the test's own, the counters stored after real rounds
 // of the shipped game, and a manager without its config.
 #include "engine/core/AssetDatabase.h"
+#include "engine/reactive/SubscriptionBag.h"
 #include "game/app/Events.h"
 #include "game/managers/MDynamicDifficulty.h"
 #include "game/managers/MGame.h"
@@ -175,6 +176,31 @@ protected:
 };
 
 } // namespace
+
+// A crash between the round's stored changes must not leave some of them: the counters, the unpaid reward
+// and the level reach the file together, when the level (the last of them) is already set in memory.
+TEST_F(DifficultyInTheGame, AWonRoundsCountersRewardAndLevelReachTheFileAsOneWrite)
+{
+    DataDir = fs::temp_directory_path() / ("twirlo-round-end-write-" + std::to_string(::getpid()));
+    fs::remove_all(DataDir);
+    Start();
+    std::map<std::string, int> storedWhenTheLevelChanged;
+    Engine::SubscriptionBag watching;
+    Data()
+        .Level.Subscribe([&](int level) {
+            if (level == 1)
+                storedWhenTheLevelChanged = StoredInts({"RoundsPlayed", "Level"});
+        })
+        .AddTo(watching);
+    PlayRound(true);
+    const std::map<std::string, int> before{{"RoundsPlayed", 0}, {"Level", 0}};
+    EXPECT_EQ(storedWhenTheLevelChanged, before);
+    const std::map<std::string, int> after{{"RoundsPlayed", 1}, {"Level", 1}};
+    EXPECT_EQ(StoredInts({"RoundsPlayed", "Level"}), after);
+    watching.Clear();
+    App.reset();
+    fs::remove_all(DataDir);
+}
 
 // The shipped config counts streaks from the fourth round on and resets them at two in a row.
 TEST_F(DifficultyInTheGame, RealRoundsStoreTheCountersInThePlayersFile)
