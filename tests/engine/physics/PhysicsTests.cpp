@@ -903,7 +903,9 @@ TEST_F(PhysicsTests, CollidersThatComeAndGoReturnAsTheyWereWithoutAllocatingAndR
         App->RunFrames(1);
         const int back = Engine::Physics::OverlapSphere({0, 0, 0}, 0.1f, found, LayerMask::Everything());
         if (cycle > 0)
+        {
             EXPECT_EQ(EngineTest::AllocationCount() - before, 0u) << "coming and going allocates nothing";
+        }
         EXPECT_EQ(whileAway, 0) << "a disabled collider answers no query";
         EXPECT_EQ(back, 1);
         EXPECT_EQ(found[0], &ground);

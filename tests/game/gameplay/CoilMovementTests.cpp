@@ -322,8 +322,10 @@ TEST_F(CoilMovement, APressHeldThroughALandingBurstsAgainOnlyOnceTheNextStepLift
     EXPECT_LE(Count("burst"), Count("step")) << "at most one burst in each step while the press is held";
     for (const CoilTest::Event& e : Events)
         if (e.Name == "burst")
+        {
             EXPECT_FALSE(Samples[e.Sample + 1].Landed)
                 << "a burst at " << e.Time << " s started from the ground";
+        }
 }
 
 TEST_F(CoilMovement, FallingPastTheLevelsFloorLosesTheRoundOnceWithinASecond)
