@@ -295,8 +295,10 @@ TEST(TwirloCli, BadGameDataAtStartUpEndsEveryModeWithOneLineAndExitCode2)
             EXPECT_EQ(lines[0].rfind("twirlo: bad game data: ", 0), 0u) << about;
             EXPECT_NE(lines[0].find(breakage.Expected), std::string::npos) << about;
             if (std::string(mode.Name) == "window")
+            {
                 EXPECT_TRUE(std::filesystem::exists(assets.Folder() / "frame.png"))
                     << "the message screen is drawn up to the saved frame; " << about;
+            }
         }
     }
 }

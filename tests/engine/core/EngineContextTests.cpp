@@ -105,7 +105,7 @@ TEST(EngineContext, WhatOneApplicationChangesTheNextDoesNotSee)
         Platform::SetDesktop(false);
         Haptics::Vibrate(0.1f, 0.5f);
         PointerInput::Push({PointerPhase::Press, {1, 1}, finger});
-        Ticks::EveryFrame().Subscribe([] {}); // never disposed: goes with the context
+        static_cast<void>(Ticks::EveryFrame().Subscribe([] {})); // never disposed: goes with the context
     }
     Application app;
     EXPECT_EQ(Time::FrameCount(), 0u);

@@ -173,7 +173,9 @@ TEST_F(Lifecycle, DestroyingObjectsOnceWarmAllocatesNothing)
         World().Destroy(*trees[1]);
         World().FlushDestroyed();
         if (pass > 0) // the first pass gives the queue and the passes' lists their size
+        {
             EXPECT_EQ(EngineTest::AllocationCount() - before, 0u);
+        }
     }
     EXPECT_EQ(World().FindObject("child"), nullptr);
 }
