@@ -34,7 +34,7 @@
 namespace {
 
 /// The system's sound device and controller rumble while alive; recording only again afterwards. The
-/// sound device opens in the background, while the first frame is made.
+/// sound device opens in the background.
 struct SystemSound
 {
     SystemSound()
@@ -46,6 +46,17 @@ struct SystemSound
     SystemSound(const SystemSound&) = delete;
     SystemSound& operator=(const SystemSound&) = delete;
 };
+
+/// The sound device opens (in the background) once the first frame is shown: loading its libraries then
+/// no longer holds up the window's first frame, which loads libraries of its own.
+void OpenSoundAfterTheFirstFrame(Engine::Application& app, std::optional<SystemSound>& sound)
+{
+    app.Hooks().Render = [render = std::move(app.Hooks().Render), &sound] {
+        render();
+        if (!sound)
+            sound.emplace();
+    };
+}
 
 Engine::WindowSettings GameWindowSettings(const Twirlo::GameOptions& options)
 {
@@ -220,9 +231,9 @@ int main(int argc, char** argv)
         {
             // Before the scene loads: what it builds may read the screen's size.
             window = Engine::Window::Open(GameWindowSettings(options));
-            if (!options.Screenshot)
-                sound.emplace();
             window->Attach(app);
+            if (!options.Screenshot)
+                OpenSoundAfterTheFirstFrame(app, sound);
             if (options.Screenshot)
                 window->CaptureFrame(*options.Frames, *options.Screenshot);
         }
