@@ -1,7 +1,5 @@
 #include "game/managers/MGame.h"
 
-#include "engine/platform/KeyValueStore.h"
-
 #include "engine/async/Awaitables.h"
 #include "engine/core/TypeRegistration.h"
 #include "engine/platform/KeyValueStore.h"

@@ -63,9 +63,9 @@ private:
     int _height = 0;
     GLuint _scene = 0; // multisampled, or the edge filter's input; 0 when Plain
     GLuint _resolved = 0;
-    GLuint _buffers[2] = {0, 0};    // renderbuffers: depth, multisampled colour
+    GLuint _buffers[2] = {0, 0}; // renderbuffers: depth, multisampled colour
     GLuint _resolvedTexture = 0;
-    GLuint _sceneTexture = 0;       // EdgeFiltered: the scene's colour
+    GLuint _sceneTexture = 0; // EdgeFiltered: the scene's colour
     std::unique_ptr<GlEdgeFilter> _filter;
 };
 

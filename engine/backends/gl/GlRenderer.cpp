@@ -327,7 +327,8 @@ void GlRenderer::Render(int width, int height)
 void GlRenderer::BlitTo(std::uint32_t framebuffer, int width, int height) const
 {
     const GlFrameTarget& target = _passes->Target;
-    _passes->Present.Draw(target.ResolvedTexture(), target.Width(), target.Height(), framebuffer, width, height);
+    _passes->Present.Draw(target.ResolvedTexture(), target.Width(), target.Height(), framebuffer, width,
+                          height);
 }
 
 void GlRenderer::ReadPixels(FramePixels& out) const

@@ -2,6 +2,7 @@
 // and checked where the steps, the links, a sprite, particles, an overlay and the background must show;
 // screenshots written by frame number; and the game executable's --screenshot on a machine without a display.
 // Each fails, saying why, where no OpenGL 3.3 context can be made: the machines that run them have Mesa's.
+#include "engine/backends/gl/GlFrameTarget.h"
 #include "engine/backends/gl/GlMeshPass.h"
 #include "engine/backends/gl/GlRenderer.h"
 #include "engine/core/Time.h"
@@ -525,7 +526,8 @@ TEST_F(RenderingTest, TheFinishedFrameIsDrawnOntoAFramebufferAsItIsAtItsSizeAndS
                 glm::ivec4 low(frame.At(x, y));
                 glm::ivec4 high = low;
                 if (scale > 1)
-                    for (const glm::ivec2 n : {glm::ivec2(x - 1, y), glm::ivec2(x, y - 1), glm::ivec2(x - 1, y - 1)})
+                    for (const glm::ivec2 n :
+                         {glm::ivec2(x - 1, y), glm::ivec2(x, y - 1), glm::ivec2(x - 1, y - 1)})
                     {
                         low = glm::min(low, glm::ivec4(frame.At(n.x, n.y)) - 1);
                         high = glm::max(high, glm::ivec4(frame.At(n.x, n.y)) + 1);
@@ -534,6 +536,32 @@ TEST_F(RenderingTest, TheFinishedFrameIsDrawnOntoAFramebufferAsItIsAtItsSizeAndS
             }
         EXPECT_EQ(differing, 0);
     }
+}
+
+/// Graphics cards draw the frame multisampled and resolve it into the finished texture that the window
+/// shows; llvmpipe offers multisampling too, so the path is checked here even though the game's frames on
+/// it are smoothed by the edge filter.
+TEST_F(RenderingTest, AMultisampledFrameIsResolvedIntoTheFinishedTexture)
+{
+    Backends::GlFrameTarget target(Backends::FrameSmoothing::Multisampled, 4);
+    ASSERT_EQ(target.Smoothing(), Backends::FrameSmoothing::Multisampled);
+    EXPECT_EQ(target.Samples(), 4);
+    target.Resize(32, 16); // throws when a framebuffer is incomplete
+    glBindFramebuffer(GL_FRAMEBUFFER, target.SceneFramebuffer());
+    glViewport(0, 0, 32, 16);
+    glClearColor(0.2f, 0.6f, 0.4f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    target.Resolve();
+    std::vector<std::uint8_t> pixels(32 * 16 * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.ResolvedFramebuffer());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 32, 16, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_EQ(glm::ivec4(pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]),
+                  glm::ivec4(51, 153, 102, 255))
+            << "pixel " << i / 4;
+    EXPECT_NE(target.ResolvedTexture(), 0u);
 }
 
 TEST(GlRenderer, SoftwareRenderersAreToldByTheirName)

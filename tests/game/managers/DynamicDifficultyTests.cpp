@@ -187,7 +187,8 @@ TEST_F(DifficultyInTheGame, AWonRoundsCountersRewardAndLevelReachTheFileAsOneWri
     std::map<std::string, int> storedWhenTheLevelChanged;
     Engine::SubscriptionBag watching;
     Data()
-        .Level.Subscribe([&](int level) {
+        .Level
+        .Subscribe([&](int level) {
             if (level == 1)
                 storedWhenTheLevelChanged = StoredInts({"RoundsPlayed", "Level"});
         })
