@@ -59,10 +59,13 @@ Engine::AsyncTask<> UIManager::OpenWindow(UIWindow* window, bool withPreviousWin
     std::vector<Engine::Handle<UIPanel>> unwanted = std::move(_unwantedScratch);
     unwanted.clear();
     for (const Engine::Handle<UIPanel>& panel : _showedPanels)
-        if (dynamic_cast<UIWindowDependentPanel*>(panel.Get()) &&
-            std::find(accompanying.begin(), accompanying.end(), UIPanelClass(typeid(*panel))) ==
+    {
+        const UIPanel* shown = panel.Get();
+        if (dynamic_cast<const UIWindowDependentPanel*>(shown) &&
+            std::find(accompanying.begin(), accompanying.end(), UIPanelClass(typeid(*shown))) ==
                 accompanying.end())
             unwanted.push_back(panel);
+    }
     HideEach(unwanted);
     unwanted.clear();
     _unwantedScratch = std::move(unwanted);

@@ -18,7 +18,12 @@ struct UnpaidReward
     int Reward = 0;
     int MoneyBefore = 0;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(UnpaidReward, Reward, MoneyBefore)
+// Read only: the record is written by WriteUnpaidRewardRecord, without the JSON library.
+void from_json(const nlohmann::json& json, UnpaidReward& reward)
+{
+    json.at("Reward").get_to(reward.Reward);
+    json.at("MoneyBefore").get_to(reward.MoneyBefore);
+}
 
 } // namespace
 
