@@ -6,8 +6,8 @@
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace Engine::Backends {
@@ -37,7 +37,9 @@ std::uint64_t NearFirst(const glm::mat4& model, const GlFrameView& view)
 {
     const float depth =
         std::max(glm::dot(glm::vec3(model[3]) - view.CameraPosition, view.CameraForward), 0.0f);
-    return std::bit_cast<std::uint32_t>(depth);
+    std::uint32_t bits = 0; // std::bit_cast is missing from the web build's standard library
+    std::memcpy(&bits, &depth, sizeof bits);
+    return bits;
 }
 
 } // namespace
