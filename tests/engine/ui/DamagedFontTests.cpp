@@ -156,3 +156,19 @@ TEST(DamagedFont, GlyphBoxesAndGlyphNumbersNoRealFontHasAreDrawnBlankOrMissing)
     ASSERT_NE(sound, nullptr);
     EXPECT_GT(sound->Find(U'A').Size.x, 0.0f) << "the control: a sound font's glyph is drawn";
 }
+
+TEST(DamagedFont, AGlyphWhoseOutlineLeavesTheBoxItsHeaderGivesIsDrawnWhole)
+{
+    // The rasterizer trusts a glyph's box: an outline reaching outside it stopped the program on one of its
+    // checks. Here the box of 'A' lies under the baseline, its outline wholly above; the box is now taken
+    // from the outline.
+    const auto sound = Engine::FontAtlas::FromBytes(DejaVuSans(), 16);
+    ASSERT_NE(sound, nullptr);
+    Bytes font = DejaVuSans();
+    const std::size_t a = GlyphStart(font, 36); // 'A'
+    Put16(font, a + 4, 0x10000 - 100);          // yMin = -100 font units
+    Put16(font, a + 8, 0);                      // yMax = 0
+    const auto atlas = Engine::FontAtlas::FromBytes(font, 16);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->Find(U'A').Size, sound->Find(U'A').Size);
+}
