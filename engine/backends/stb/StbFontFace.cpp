@@ -142,7 +142,7 @@ public:
     void RasteriseGlyph(int glyph, float scale, unsigned char* out, int width, int height,
                         int stride) const override
     {
-        Outline outline(_info, glyph);
+        const Outline outline(_info, glyph);
         int x0 = 0;
         int y0 = 0;
         int x1 = 0;
