@@ -482,3 +482,30 @@ TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
         }
     }
 }
+
+// A game in a window opens the sound device (in the background, once its first frame is shown) and the
+// sounds of the round reach it: SDL's disk driver writes what the device would play into a file.
+TEST(TwirloCli, AGameInAWindowPlaysItsSoundsOnTheSoundDevice)
+{
+    if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
+        FAIL() << "xvfb-run is not installed (scripts/setup installs it)";
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("twirlo-cli-sound-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto played = dir / "played.raw";
+    const auto r = EngineTest::RunCommand(
+        "env", "-u LD_PRELOAD ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" +
+                   played.string() +
+                   "' xvfb-run -a -s '-screen 0 1280x1024x24' '" TWIRLO_EXECUTABLE
+                   "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --data-dir '" +
+                   (dir / "data").string() + "' --autoplay --frames 240");
+    ASSERT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("No sound device"), std::string::npos) << r.Output;
+    std::ifstream in(played, std::ios::binary);
+    const std::vector<char> samples{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_GT(samples.size(), 100000u) << "the device was fed for the run's seconds";
+    EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](char b) { return b != 0; }))
+        << "the round's sounds were heard";
+    std::filesystem::remove_all(dir);
+}
