@@ -6,7 +6,12 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 frames="${1:-36000}"
 start=$(date +%s.%N)
-"$twirlo" --headless --autoplay --frames "$frames" --data-dir "$data" >/dev/null
+# The game's log (its analytics echo among it) is kept aside and shown only when the run fails.
+if ! "$twirlo" --headless --autoplay --frames "$frames" --data-dir "$data" >/dev/null 2>"$data/log"; then
+  cat "$data/log" >&2
+  echo "headless-speed.sh: the game failed; its log is above" >&2
+  exit 1
+fi
 end=$(date +%s.%N)
 awk -v f="$frames" -v s="$start" -v e="$end" 'BEGIN {
   game = f / 60; wall = e - s
