@@ -216,21 +216,23 @@ TEST_F(CollisionPulsation, ACollisionTheCoilPaysForFlashesItsLinks)
 TEST_F(CollisionPulsation, ARunningFlashAddsNoAllocationToAFrame)
 {
     constexpr int Sampled = HalfFrames - 4;
+    // The main loop's own allocations: the game's worker threads (the connectivity probe, analytics) allocate
+    // at moments of their own.
     // Warm up: a whole flash, so the scheduler's and the bag's lists have grown to their working size.
     Collide();
     Frames(HalfFrames * 2 + 4);
     ExpectResting("after the warm-up");
     Frames(10);
 
-    const std::uint64_t idleStart = EngineTest::AllocationCount();
+    const std::uint64_t idleStart = EngineTest::AllocationCountOnThisThread();
     Frames(Sampled);
-    const std::uint64_t idle = EngineTest::AllocationCount() - idleStart;
+    const std::uint64_t idle = EngineTest::AllocationCountOnThisThread() - idleStart;
 
     Collide(); // starting a flash makes its routines; the frames after it must not allocate
     Frames(2);
-    const std::uint64_t flashStart = EngineTest::AllocationCount();
+    const std::uint64_t flashStart = EngineTest::AllocationCountOnThisThread();
     Frames(Sampled);
-    const std::uint64_t flashing = EngineTest::AllocationCount() - flashStart;
+    const std::uint64_t flashing = EngineTest::AllocationCountOnThisThread() - flashStart;
     ASSERT_NE(Now(), Resting) << "the flash was running";
     EXPECT_EQ(flashing, idle);
 }

@@ -433,18 +433,20 @@ TEST_F(Feedback, TheHudAnimationsAllocateNothingFrameByFrame)
     Engine::Time::SetTimeScale(0.0f); // the coil holds still; the HUD runs on real time
     Frames(30);
     constexpr int Sampled = 12; // within every animation's length
-    const std::uint64_t idleStart = EngineTest::AllocationCount();
+    // The main loop's own allocations: the game's worker threads (the connectivity probe, analytics) allocate
+    // at moments of their own.
+    const std::uint64_t idleStart = EngineTest::AllocationCountOnThisThread();
     Frames(Sampled);
-    const std::uint64_t idle = EngineTest::AllocationCount() - idleStart;
+    const std::uint64_t idle = EngineTest::AllocationCountOnThisThread() - idleStart;
 
     // A gain, a cue, a coin and a paid reward: their labels change now, their animations run on.
     Coil().AddConsumableLinkToFront.Fire(Twirlo::LinkColor::Blue);
     Game().AdditionalRoundReward = Game().AdditionalRoundReward.Value() + 5;
     Data().Money = Data().Money.Value() + 50;
     Frames(2);
-    const std::uint64_t start = EngineTest::AllocationCount();
+    const std::uint64_t start = EngineTest::AllocationCountOnThisThread();
     Frames(Sampled);
-    const std::uint64_t animating = EngineTest::AllocationCount() - start;
+    const std::uint64_t animating = EngineTest::AllocationCountOnThisThread() - start;
     EXPECT_GT(LinksBadgeScale(), 1.0f) << "the pop was running";
     EXPECT_EQ(animating, idle);
     Engine::Time::SetTimeScale(1.0f);
