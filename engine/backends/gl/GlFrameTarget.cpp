@@ -76,14 +76,13 @@ void GlFrameTarget::Release()
     glDeleteRenderbuffers(2, _buffers);
     for (GLuint& b : _buffers)
         b = 0;
-    for (GLuint* texture : {&_resolvedTexture, &_sceneTexture})
-        if (*texture)
-            glDeleteTextures(1, texture);
-    _resolvedTexture = 0;
+    const GLuint textures[] = {_resolvedTexture, _sceneTexture}; // a 0 among them is ignored
+    glDeleteTextures(2, textures);
     if (_scene)
         glDeleteFramebuffers(1, &_scene);
     if (_resolved)
         glDeleteFramebuffers(1, &_resolved);
+    _resolvedTexture = 0;
     _sceneTexture = 0;
     _scene = 0;
     _resolved = 0;
