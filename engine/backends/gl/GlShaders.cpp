@@ -310,6 +310,8 @@ void main()
             forthDistance = offsets[i];
             forthEnd = forth;
         }
+        if (max(backDistance, forthDistance) < 20.0)
+            break; // both ends found: the further reads would change nothing
     }
     // Along a stair-stepped edge the true boundary crosses this pixel where the nearer end turns to the
     // neighbour's side: there the neighbour's colour covers part of this pixel, the more the nearer.
