@@ -1,5 +1,6 @@
 #include "engine/render/MeshGeometry.h"
 
+#include <cmath>
 #include <glm/gtc/constants.hpp>
 #include <stdexcept>
 
@@ -61,6 +62,10 @@ void BuildTorus(MeshGeometry& mesh, float radius, float tube, MeshDetail detail)
     const bool light = detail == MeshDetail::Light;
     const int ring = light ? MeshGeometry::LightTorusRingSegments : MeshGeometry::TorusRingSegments;
     const int around = light ? MeshGeometry::LightTorusTubeSegments : MeshGeometry::TorusTubeSegments;
+    // A coarse tube's corners stand as far outside the round tube as its edges' middles fall inside, so
+    // it is as thick on average: links that touch stay closed.
+    if (light)
+        tube *= 2.0f / (1.0f + std::cos(Tau / static_cast<float>(2 * around)));
     // u around the ring (about +Y), v around the tube; u × v points out of the tube.
     for (int t = 0; t <= around; ++t)
     {

@@ -8,7 +8,8 @@
 //   Box       24                              12
 //   Torus     (R + 1) (T + 1)                 2 R T       R = TorusRingSegments, T = TorusTubeSegments
 //                                                         (Light: LightTorusRingSegments,
-//                                                         LightTorusTubeSegments)
+//                                                         LightTorusTubeSegments, its tube's corners
+//                                                         a little outside the round tube)
 //   Cylinder  2 (S + 1) + 2 (S + 2)           4 S         S = CylinderSegments
 //   Sphere    (L + 1) (S + 1)                 2 S (L - 1) L = SphereRings, S = SphereSegments
 //   Quad      4                               2           double-sided when drawn
@@ -23,7 +24,7 @@
 namespace Engine {
 
 /// How finely curved surfaces are divided. Light is for renderers whose vertex work is dear (a software
-/// renderer): a torus of a sixth of the triangles, which at game scale looks the same.
+/// renderer): a torus of an eighth of the triangles, which at game scale looks the same.
 enum class MeshDetail
 {
     Full,
@@ -42,7 +43,7 @@ struct MeshGeometry
     static constexpr int TorusRingSegments = 48;
     static constexpr int TorusTubeSegments = 16;
     static constexpr int LightTorusRingSegments = 16;
-    static constexpr int LightTorusTubeSegments = 8;
+    static constexpr int LightTorusTubeSegments = 6;
     static constexpr int CylinderSegments = 32;
     static constexpr int SphereSegments = 32;
     static constexpr int SphereRings = 16;

@@ -108,19 +108,31 @@ TEST(MeshGeometry, EachShapeHasItsCountsFillsItsDimensionsAndFacesOutward)
     }
 }
 
-TEST(MeshGeometry, ALightTorusHasASixthOfTheTrianglesOverTheSameExtent)
+TEST(MeshGeometry, ALightTorusHasAnEighthOfTheTrianglesAndATubeAsThickOnAverage)
 {
-    const MeshDescription torus = Describe(MeshShape::Torus);
+    const MeshDescription torus = Describe(MeshShape::Torus); // ring radius 0.3, tube radius 0.045
     const MeshGeometry full = MeshGeometry::Build(torus);
     const MeshGeometry light = MeshGeometry::Build(torus, MeshDetail::Light);
     constexpr int LR = MeshGeometry::LightTorusRingSegments;
     constexpr int LT = MeshGeometry::LightTorusTubeSegments;
     EXPECT_EQ(light.Vertices.size(), static_cast<std::size_t>((LR + 1) * (LT + 1)));
-    EXPECT_EQ(light.Indices.size() * 6, full.Indices.size());
-    float outer = 0;
+    EXPECT_EQ(light.Indices.size() * 8, full.Indices.size());
+
+    // The coarse tube's corners lie outside the round tube and its edges' middles inside, by as much:
+    // drawn links are as thick as the round ones, not thinner.
+    const auto fromTubeCentre = [](const glm::vec3& p) {
+        return glm::distance(p, glm::normalize(glm::vec3(p.x, 0, p.z)) * 0.3f);
+    };
+    const MeshVertex& corner = light.Vertices[0];
+    const MeshVertex& next = light.Vertices[LR + 1]; // the next corner round the tube
+    const float cornerDistance = fromTubeCentre(corner.Position);
+    const float edgeMiddle = fromTubeCentre(0.5f * (corner.Position + next.Position));
+    EXPECT_GT(cornerDistance, 0.045f);
+    EXPECT_LT(edgeMiddle, 0.045f);
+    EXPECT_NEAR(cornerDistance - 0.045f, 0.045f - edgeMiddle, 1e-5f);
     for (const MeshVertex& v : light.Vertices)
-        outer = std::max(outer, glm::length(glm::vec2(v.Position.x, v.Position.z)));
-    EXPECT_NEAR(outer, 0.345f, 1e-5f);
+        EXPECT_NEAR(fromTubeCentre(v.Position), cornerDistance, 1e-5f);
+
     // Shapes without curves to divide are the same at either detail.
     const MeshGeometry box = MeshGeometry::Build(Describe(MeshShape::Box), MeshDetail::Light);
     EXPECT_EQ(box.Vertices.size(), 24u);
