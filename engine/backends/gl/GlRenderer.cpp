@@ -24,101 +24,6 @@ namespace {
 const glm::vec4 DefaultBackgroundTop{0.55f, 0.80f, 0.98f, 1.0f};
 const glm::vec4 DefaultBackgroundBottom{0.93f, 0.96f, 1.0f, 1.0f};
 
-// The background gradient. Drawn into a single-sampled frame, it is drawn once into a framebuffer of its
-// own and copied from there each frame (a plain copy, far cheaper than shading every pixel again), drawn
-// again only when its colours or the frame's size change.
-class BackgroundPass
-{
-public:
-    explicit BackgroundPass(bool cached)
-        : _program("Background", Shaders::BackgroundVertex, Shaders::BackgroundFragment),
-          _bottom(_program.Uniform("u_Bottom")), _top(_program.Uniform("u_Top")), _cached(cached)
-    {
-        glGenVertexArrays(1, &_vao);
-    }
-    ~BackgroundPass()
-    {
-        ReleaseCache();
-        glDeleteVertexArrays(1, &_vao);
-    }
-    BackgroundPass(const BackgroundPass&) = delete;
-    BackgroundPass& operator=(const BackgroundPass&) = delete;
-
-    /// Fills the colour of `target` (`width` × `height`, bound as the draw framebuffer).
-    void Draw(const glm::vec4& bottom, const glm::vec4& top, GLuint target, int width, int height)
-    {
-        if (!_cached)
-        {
-            Shade(bottom, top);
-            return;
-        }
-        if (width != _width || height != _height || bottom != _drawnBottom || top != _drawnTop)
-            Refresh(bottom, top, width, height);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        glBindFramebuffer(GL_FRAMEBUFFER, target);
-    }
-
-private:
-    void Shade(const glm::vec4& bottom, const glm::vec4& top) const
-    {
-        glDisable(GL_DEPTH_TEST);
-        glDepthMask(GL_FALSE);
-        glUseProgram(_program.Id());
-        glUniform4fv(_bottom, 1, glm::value_ptr(bottom));
-        glUniform4fv(_top, 1, glm::value_ptr(top));
-        glBindVertexArray(_vao);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glBindVertexArray(0);
-        glDepthMask(GL_TRUE);
-    }
-
-    void Refresh(const glm::vec4& bottom, const glm::vec4& top, int width, int height)
-    {
-        if (width != _width || height != _height)
-        {
-            ReleaseCache();
-            glGenRenderbuffers(1, &_color);
-            glBindRenderbuffer(GL_RENDERBUFFER, _color);
-            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-            glGenFramebuffers(1, &_framebuffer);
-            glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _color);
-            _width = width;
-            _height = height;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-        Shade(bottom, top);
-        _drawnBottom = bottom;
-        _drawnTop = top;
-    }
-
-    void ReleaseCache()
-    {
-        if (_framebuffer)
-            glDeleteFramebuffers(1, &_framebuffer);
-        if (_color)
-            glDeleteRenderbuffers(1, &_color);
-        _framebuffer = 0;
-        _color = 0;
-        _width = 0;
-        _height = 0;
-    }
-
-    GlProgram _program;
-    GLint _bottom;
-    GLint _top;
-    GLuint _vao = 0;
-    bool _cached;
-    GLuint _framebuffer = 0;
-    GLuint _color = 0;
-    int _width = 0;
-    int _height = 0;
-    glm::vec4 _drawnBottom{-1.0f};
-    glm::vec4 _drawnTop{-1.0f};
-};
-
 /// Draws the finished frame onto a framebuffer (the window's). A drawn pass rather than a framebuffer blit:
 /// a software renderer keeps the code it compiles for the game's own shaders from one start to the next,
 /// but compiles its blit anew at every start, which delayed the first frame by tens of milliseconds.
@@ -165,6 +70,103 @@ private:
     GLint _frame;
     GLuint _vao = 0;
 };
+
+// The background gradient. Drawn into a single-sampled frame, it is drawn once into a texture of its own
+// and copied from there each frame, drawn again only when its colours or the frame's size change. The copy
+// is drawn, as the finished frame is: a software renderer copies such a quad tile by tile on its threads
+// (far cheaper than shading every pixel again), where a framebuffer blit is one copy on the calling thread.
+class BackgroundPass
+{
+public:
+    explicit BackgroundPass(bool cached)
+        : _program("Background", Shaders::BackgroundVertex, Shaders::BackgroundFragment),
+          _bottom(_program.Uniform("u_Bottom")), _top(_program.Uniform("u_Top")), _cached(cached)
+    {
+        glGenVertexArrays(1, &_vao);
+    }
+    ~BackgroundPass()
+    {
+        ReleaseCache();
+        glDeleteVertexArrays(1, &_vao);
+    }
+    BackgroundPass(const BackgroundPass&) = delete;
+    BackgroundPass& operator=(const BackgroundPass&) = delete;
+
+    /// Fills the colour of `target` (`width` × `height`, bound as the draw framebuffer; bound again after).
+    void Draw(const glm::vec4& bottom, const glm::vec4& top, GLuint target, int width, int height,
+              const PresentPass& copy)
+    {
+        if (!_cached)
+        {
+            Shade(bottom, top);
+            return;
+        }
+        if (width != _width || height != _height || bottom != _drawnBottom || top != _drawnTop)
+            Refresh(bottom, top, width, height);
+        copy.Draw(_color, width, height, target, width, height);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+
+private:
+    void Shade(const glm::vec4& bottom, const glm::vec4& top) const
+    {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+        glUseProgram(_program.Id());
+        glUniform4fv(_bottom, 1, glm::value_ptr(bottom));
+        glUniform4fv(_top, 1, glm::value_ptr(top));
+        glBindVertexArray(_vao);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glDepthMask(GL_TRUE);
+    }
+
+    void Refresh(const glm::vec4& bottom, const glm::vec4& top, int width, int height)
+    {
+        if (width != _width || height != _height)
+        {
+            ReleaseCache();
+            glGenTextures(1, &_color);
+            glBindTexture(GL_TEXTURE_2D, _color);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glGenFramebuffers(1, &_framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, _color, 0);
+            _width = width;
+            _height = height;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
+        Shade(bottom, top);
+        _drawnBottom = bottom;
+        _drawnTop = top;
+    }
+
+    void ReleaseCache()
+    {
+        if (_framebuffer)
+            glDeleteFramebuffers(1, &_framebuffer);
+        if (_color)
+            glDeleteTextures(1, &_color);
+        _framebuffer = 0;
+        _color = 0;
+        _width = 0;
+        _height = 0;
+    }
+
+    GlProgram _program;
+    GLint _bottom;
+    GLint _top;
+    GLuint _vao = 0;
+    bool _cached;
+    GLuint _framebuffer = 0;
+    GLuint _color = 0;
+    int _width = 0;
+    int _height = 0;
+    glm::vec4 _drawnBottom{-1.0f};
+    glm::vec4 _drawnTop{-1.0f};
+};
+
 
 FrameSmoothing SmoothingFor(int samples, bool software)
 {
@@ -296,7 +298,7 @@ void GlRenderer::Render(int width, int height)
     Camera* camera = Camera::Main();
     FrameOverlayView overlayView{width, height};
     p.Background.Draw(camera ? camera->BackgroundBottom : DefaultBackgroundBottom,
-                      camera ? camera->BackgroundTop : DefaultBackgroundTop, scene, width, height);
+                      camera ? camera->BackgroundTop : DefaultBackgroundTop, scene, width, height, p.Present);
     glDepthMask(GL_TRUE);
     glClear(GL_DEPTH_BUFFER_BIT); // the background covers every pixel's colour
     if (camera)
