@@ -18,6 +18,8 @@
 #include "engine/ui/Text.h"
 #include "tests/support/StairsScene.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace {
@@ -42,14 +44,30 @@ std::unique_ptr<Engine::Window> OpenWindow(Engine::Application& app, int samples
     return window;
 }
 
-/// The timed loop of both benchmarks: one 60 Hz frame drawn and finished per iteration.
+/// The timed loop of both benchmarks: one 60 Hz frame drawn and finished per iteration. `submit_ms` is the
+/// wall time of handing the frame to the driver (the game's frame, the driver's vertex work and, on a
+/// software renderer, the waits for the scene before a pass that reads it), `finish_ms` of waiting for
+/// the rest to be drawn.
 void TimeFrames(benchmark::State& state, Engine::Application& app, Engine::Window& window)
 {
+    using Clock = std::chrono::steady_clock;
+    Clock::duration submit{};
+    Clock::duration finish{};
     for (auto _ : state)
     {
+        const Clock::time_point start = Clock::now();
         app.RunFrame(1.0f / 60.0f);
+        const Clock::time_point submitted = Clock::now();
         window.Finish();
+        submit += submitted - start;
+        finish += Clock::now() - submitted;
     }
+    const auto perFrame = [&state](Clock::duration total) {
+        return std::chrono::duration<double, std::milli>(total).count() /
+               static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    };
+    state.counters["submit_ms"] = perFrame(submit);
+    state.counters["finish_ms"] = perFrame(finish);
     state.SetLabel(window.RendererName());
 }
 
