@@ -1,8 +1,10 @@
 // The game's backends that live in modules of their own beside the executable, loaded only when used:
 //   twirlo-window.so  the window and the OpenGL renderer (SDL2, libepoxy, EGL, and through them the GL
-//   driver) twirlo-sound.so   the sound device (SDL2_mixer, ALSA, and the decoders SDL2_mixer links)
-// The executable links the rest (physics, the store, fonts, web requests, the developer panel), which a
-// headless run uses too, and exports its symbols for the modules to use. Loading a module twice is harmless.
+//                     driver)
+//   twirlo-sound.so   the sound device (SDL2_mixer, ALSA, and the decoders SDL2_mixer links)
+//   twirlo-web.so     web requests (libcurl and the libraries it links)
+// The executable links the rest (physics, the store, fonts, the developer panel), which a headless run uses
+// too, and exports its symbols for the modules to use. Loading a module twice is harmless.
 #pragma once
 
 #include <filesystem>
@@ -18,5 +20,11 @@ void LoadWindowBackends();
 /// Installs the sound device's opener: on its first call, on the thread that opens the device, it loads
 /// twirlo-sound.so and opens the device through it. A module that cannot be loaded is a missing device.
 void InstallSoundModule();
+
+/// Installs the web transport's maker: its transport loads twirlo-web.so on a thread of its own when its
+/// first request starts and hands it every request from then on; requests started meanwhile wait for the
+/// load. A module that cannot be loaded fails every request, saying why, and the next request's start (or
+/// the transport's end) warns once.
+void InstallWebModule();
 
 } // namespace Twirlo

@@ -8,7 +8,6 @@
 #include "apps/twirlo/ScenarioRunner.h"
 #include "engine/app/Application.h"
 #include "engine/backends/bullet/BulletBackend.h"
-#include "engine/backends/curl/CurlBackend.h"
 #include "engine/backends/imgui/ImguiBackend.h"
 #include "engine/backends/launcher/LauncherBackend.h"
 #include "engine/backends/sqlite/SqliteBackend.h"
@@ -147,7 +146,8 @@ int Play(Engine::Application& app, const Twirlo::GameOptions& options, Engine::W
 }
 
 /// The backends every run uses. The window's come from their module when a run shows something
-/// (LoadWindowBackends); the sound device's module loads as the device opens, in the background.
+/// (LoadWindowBackends); the sound device's module loads as the device opens, in the background, and the
+/// web's at the first request, on a thread of its own.
 void InstallBackends()
 {
     Engine::Bullet::Install();
@@ -156,7 +156,7 @@ void InstallBackends()
     Engine::Launcher::Install();
     Twirlo::InstallSoundModule();
     Engine::Imgui::Install(); // the developer panel, made only when a run starts it
-    Engine::Curl::Install();  // web requests: the network check, the analytics upload
+    Twirlo::InstallWebModule(); // web requests: the network check, the analytics upload
 }
 
 /// What a run that cannot be shown prints; exit code 3.

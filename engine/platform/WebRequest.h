@@ -107,7 +107,7 @@ public:
     /// Stops `transfer` (already marked cancelled) at the transport's next chance.
     virtual void Cancel(const std::shared_ptr<WebTransfer>& transfer) = 0;
     /// Requests started and not yet completed or cancelled (tests wait for 0).
-    std::size_t Unfinished() const noexcept { return _unfinished.load(std::memory_order_acquire); }
+    virtual std::size_t Unfinished() const noexcept { return _unfinished.load(std::memory_order_acquire); }
 
 protected:
     void Began() noexcept { _unfinished.fetch_add(1, std::memory_order_acq_rel); }

@@ -363,9 +363,10 @@ bool AnyNamed(const std::vector<std::string>& libraries, std::initializer_list<c
 
 } // namespace
 
-// The window's and the sound's backends are modules the game loads only when a run shows something or opens
-// the sound device, so a headless run maps none of SDL, OpenGL, the sound libraries or their drivers, while
-// an off-screen screenshot, the control, loads the window's module and EGL.
+// The window's, the sound's and the web's backends are modules the game loads only when a run shows
+// something, opens the sound device or makes a web request, so a headless run maps none of SDL, OpenGL, the
+// sound libraries or their drivers, nor libcurl before the network check's first request, while an
+// off-screen screenshot, the control, loads the window's module and EGL.
 TEST(TwirloCli, AHeadlessRunLoadsNoGraphicsOrSoundLibraryWhileAnOffScreenScreenshotDoes)
 {
     const auto dataDir =
@@ -376,7 +377,8 @@ TEST(TwirloCli, AHeadlessRunLoadsNoGraphicsOrSoundLibraryWhileAnOffScreenScreens
         << "the loader's report is read: " << ::testing::PrintToString(headless);
     EXPECT_FALSE(
         AnyNamed(headless, {"libEGL", "libGL", "_dri.so", "libasound", "libpulse", "libX11", "libwayland",
-                            "libSDL2", "libepoxy", "twirlo-window.so", "twirlo-sound.so"}))
+                            "libSDL2", "libepoxy", "twirlo-window.so", "twirlo-sound.so", "libcurl",
+                            "twirlo-web.so"}))
         << "the headless run loaded: " << ::testing::PrintToString(headless);
 
     const auto png = dataDir / "frame.png";
@@ -428,7 +430,8 @@ private:
 
 // A module that cannot be loaded is what the game already copes with: without the window's module a run
 // that shows something cannot be shown (exit code 3, pointing to --headless), which a headless run does not
-// need; without the sound's the game runs silent after one warning.
+// need; without the sound's the game runs silent after one warning; without the web's it plays on as
+// without a network, after one warning.
 TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
 {
     if (EngineTest::RunCommand("sh", "-c 'command -v xvfb-run'").ExitCode != 0)
@@ -438,19 +441,28 @@ TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
         const char* Name;
         std::initializer_list<const char*> Modules;
         bool InAWindow;
+        int Frames; // the network check's first requests come after 10 s of its own (1,100 frames or so)
         int ExitCode;
         const char* Expected; // in the output, once
     };
     const Case cases[] = {
-        {"headless, no modules", {}, false, 0, nullptr},
+        {"headless, no modules",
+         {},
+         false,
+         1800,
+         0,
+         "No web requests (the web request libraries cannot be loaded: "},
+        {"headless with the web's module", {"twirlo-web.so"}, false, 1800, 0, nullptr},
         {"a window without the window's module",
-         {"twirlo-sound.so"},
+         {"twirlo-sound.so", "twirlo-web.so"},
          true,
+         30,
          3,
          "twirlo: the game cannot be shown: the window's libraries cannot be loaded ("},
         {"a window without the sound's module",
-         {"twirlo-window.so"},
+         {"twirlo-window.so", "twirlo-web.so"},
          true,
+         30,
          0,
          "No sound device (the sound libraries cannot be loaded: "},
     };
@@ -459,7 +471,7 @@ TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
         const GameWithModules game(c.Modules);
         const std::string run = "'" + game.Executable() +
                                 "' --assets '" TWIRLO_SOURCE_ASSETS_DIR "' --data-dir '" + game.DataDir() +
-                                "' --frames 30";
+                                "' --frames " + std::to_string(c.Frames);
         // SDL unloads libdbus when it quits, so under the sanitizers the leaks tests/lsan.supp puts down to
         // it are reported without its name and cannot be told apart; this test is about exit codes and
         // messages.
@@ -471,7 +483,10 @@ TEST(TwirloCli, AMissingBackendModuleStopsOnlyTheRunsThatUseIt)
                 : EngineTest::RunCommand("sh", "-c \"" + run + " --headless\"");
         EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << "\n" << r.Output;
         if (!c.Expected)
+        {
+            EXPECT_EQ(r.Output.find("No web requests"), std::string::npos) << c.Name << "\n" << r.Output;
             continue;
+        }
         const auto at = r.Output.find(c.Expected);
         EXPECT_NE(at, std::string::npos) << c.Name << "\n" << r.Output;
         EXPECT_EQ(r.Output.find(c.Expected, at + 1), std::string::npos) << "said once; " << c.Name << "\n"

@@ -5,11 +5,14 @@
 
 namespace Engine::Curl {
 
+std::shared_ptr<WebTransport> MakeTransport()
+{
+    return std::make_shared<CurlTransport>();
+}
+
 void Install()
 {
-    BackendRegistry::Installed().MakeWebTransport = []() -> std::shared_ptr<WebTransport> {
-        return std::make_shared<CurlTransport>();
-    };
+    BackendRegistry::Installed().MakeWebTransport = &MakeTransport;
 }
 
 } // namespace Engine::Curl
