@@ -24,9 +24,10 @@ namespace {
 const glm::vec4 DefaultBackgroundTop{0.55f, 0.80f, 0.98f, 1.0f};
 const glm::vec4 DefaultBackgroundBottom{0.93f, 0.96f, 1.0f, 1.0f};
 
-/// Draws the finished frame onto a framebuffer (the window's). A drawn pass rather than a framebuffer blit:
-/// a software renderer keeps the code it compiles for the game's own shaders from one start to the next,
-/// but compiles its blit anew at every start, which delayed the first frame by tens of milliseconds.
+/// Draws a frame-sized texture onto a framebuffer: the finished frame onto the window's, the cached
+/// background into the scene's. A drawn pass rather than a framebuffer blit: a software renderer keeps the
+/// code it compiles for the game's own shaders from one start to the next, but compiles its blit anew at
+/// every start, which delayed the first frame by tens of milliseconds.
 class PresentPass
 {
 public:
