@@ -1,19 +1,14 @@
 #include "apps/twirlo/BackendModules.h"
 
 #include "engine/audio/AudioDevice.h"
-#include "engine/core/Log.h"
 #include "engine/platform/BackendRegistry.h"
-#include "engine/platform/WebRequest.h"
+#include "engine/platform/LoadingWebTransport.h"
 #include "engine/platform/Window.h"
 
 #include <dlfcn.h>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
-#include <utility>
-#include <vector>
 
 namespace Twirlo {
 namespace {
@@ -58,100 +53,20 @@ std::unique_ptr<Engine::AudioDevice> OpenThroughSoundModule(std::string& error)
     return opener()(error);
 }
 
-/// The transport of twirlo-web.so, which its first request loads on a thread of its own: libcurl maps some
-/// twenty libraries, which would otherwise hold up the game's start or the frame that asks first.
-class ModuleWebTransport final : public Engine::WebTransport
+/// The web transport of twirlo-web.so; nullptr with `why` set when the module cannot be loaded.
+std::shared_ptr<Engine::WebTransport> LoadWebTransport(std::string& why)
 {
-public:
-    ModuleWebTransport() = default;
-    ModuleWebTransport(const ModuleWebTransport&) = delete;
-    ModuleWebTransport& operator=(const ModuleWebTransport&) = delete;
-    ~ModuleWebTransport() override
+    using Factory = Engine::BackendRegistry::WebTransportFactory (*)();
+    std::string error;
+    const auto factory =
+        reinterpret_cast<Factory>(ModuleSymbol("twirlo-web.so", "TwirloWebTransportFactory", error));
+    if (!factory)
     {
-        if (_loader.joinable())
-            _loader.join(); // the loaded transport, destroyed with this one, ends what is still under way
-        Warn(std::exchange(_unreported, {})); // a failed load no later request has reported
+        why = "the web request libraries cannot be loaded: " + error;
+        return nullptr;
     }
-
-    const char* Name() const override { return "curl"; }
-
-    void Start(std::shared_ptr<Engine::WebTransfer> transfer) override
-    {
-        std::unique_lock lock(_mutex);
-        if (!_loaded)
-        {
-            _waiting.push_back(std::move(transfer));
-            if (!_loader.joinable())
-                _loader = std::thread([this] { Load(); });
-            return;
-        }
-        const std::shared_ptr<Engine::WebTransport> loaded = _loaded;
-        // The log is the main thread's, where the game makes its requests and ends; the loader only notes
-        // why it failed, for the next request or the end to say.
-        const std::string unreported = std::exchange(_unreported, {});
-        lock.unlock();
-        Warn(unreported);
-        loaded->Start(std::move(transfer));
-    }
-
-    void Cancel(const std::shared_ptr<Engine::WebTransfer>& transfer) override
-    {
-        std::unique_lock lock(_mutex);
-        if (!_loaded)
-            return; // still waiting: it is handed over marked cancelled, and ends so at once
-        const std::shared_ptr<Engine::WebTransport> loaded = _loaded;
-        lock.unlock();
-        loaded->Cancel(transfer);
-    }
-
-    std::size_t Unfinished() const noexcept override
-    {
-        std::lock_guard lock(_mutex);
-        return _waiting.size() + (_loaded ? _loaded->Unfinished() : 0);
-    }
-
-private:
-    static void Warn(const std::string& why)
-    {
-        if (!why.empty())
-            Engine::Log::Warning("No web requests (" + why + "); the game plays on without the network");
-    }
-
-    void Load()
-    {
-        using Factory = Engine::BackendRegistry::WebTransportFactory (*)();
-        std::string why;
-        const auto factory =
-            reinterpret_cast<Factory>(ModuleSymbol("twirlo-web.so", "TwirloWebTransportFactory", why));
-        std::shared_ptr<Engine::WebTransport> loaded;
-        if (factory)
-            loaded = factory()();
-        else
-        {
-            why = "the web request libraries cannot be loaded: " + why;
-            loaded = std::make_shared<Engine::RefusingWebTransport>(why);
-        }
-        std::vector<std::shared_ptr<Engine::WebTransfer>> waiting;
-        {
-            std::lock_guard lock(_mutex);
-            for (const auto& transfer : _waiting)
-                loaded->Start(transfer); // before _loaded is set: in the order they were started
-            waiting.swap(_waiting);
-            _loaded = loaded;
-            if (!factory)
-                _unreported = why;
-        }
-        for (const auto& transfer : waiting)
-            if (transfer->IsCancelled())
-                loaded->Cancel(transfer);
-    }
-
-    mutable std::mutex _mutex;
-    std::vector<std::shared_ptr<Engine::WebTransfer>> _waiting; // under _mutex
-    std::shared_ptr<Engine::WebTransport> _loaded;              // under _mutex; set once
-    std::string _unreported; // under _mutex: why the module could not be loaded, until it is said
-    std::thread _loader;     // under _mutex
-};
+    return factory()();
+}
 
 } // namespace
 
@@ -182,7 +97,7 @@ void InstallSoundModule()
 void InstallWebModule()
 {
     Engine::BackendRegistry::Installed().MakeWebTransport = []() -> std::shared_ptr<Engine::WebTransport> {
-        return std::make_shared<ModuleWebTransport>();
+        return std::make_shared<Engine::LoadingWebTransport>(&LoadWebTransport);
     };
 }
 

@@ -21,10 +21,9 @@ void LoadWindowBackends();
 /// twirlo-sound.so and opens the device through it. A module that cannot be loaded is a missing device.
 void InstallSoundModule();
 
-/// Installs the web transport's maker: its transport loads twirlo-web.so on a thread of its own when its
-/// first request starts and hands it every request from then on; requests started meanwhile wait for the
-/// load. A module that cannot be loaded fails every request, saying why, and the next request's start (or
-/// the transport's end) warns once.
+/// Installs the web transport's maker: a LoadingWebTransport that loads twirlo-web.so when its first
+/// request starts (engine/platform/LoadingWebTransport.h). A module that cannot be loaded fails every
+/// request, saying why, after one warning.
 void InstallWebModule();
 
 } // namespace Twirlo
