@@ -39,33 +39,31 @@ void* ModuleSymbol(const char* file, const char* name, std::string& error)
     return symbol;
 }
 
+/// The module's function `name`; nullptr with `why` saying that its `libraries` cannot be loaded, and why
+/// not, when it cannot be had.
+template <class Function>
+Function* ModuleFunction(const char* file, const char* name, const char* libraries, std::string& why)
+{
+    std::string error;
+    auto* function = reinterpret_cast<Function*>(ModuleSymbol(file, name, error));
+    if (!function)
+        why = std::string("the ") + libraries + " cannot be loaded: " + error;
+    return function;
+}
+
 std::unique_ptr<Engine::AudioDevice> OpenThroughSoundModule(std::string& error)
 {
-    using Opener = Engine::BackendRegistry::AudioDeviceOpener (*)();
-    std::string why;
-    const auto opener =
-        reinterpret_cast<Opener>(ModuleSymbol("twirlo-sound.so", "TwirloSoundDeviceOpener", why));
-    if (!opener)
-    {
-        error = "the sound libraries cannot be loaded: " + why;
-        return nullptr;
-    }
-    return opener()(error);
+    const auto opener = ModuleFunction<Engine::BackendRegistry::AudioDeviceOpener()>(
+        "twirlo-sound.so", "TwirloSoundDeviceOpener", "sound libraries", error);
+    return opener ? opener()(error) : nullptr;
 }
 
 /// The web transport of twirlo-web.so; nullptr with `why` set when the module cannot be loaded.
 std::shared_ptr<Engine::WebTransport> LoadWebTransport(std::string& why)
 {
-    using Factory = Engine::BackendRegistry::WebTransportFactory (*)();
-    std::string error;
-    const auto factory =
-        reinterpret_cast<Factory>(ModuleSymbol("twirlo-web.so", "TwirloWebTransportFactory", error));
-    if (!factory)
-    {
-        why = "the web request libraries cannot be loaded: " + error;
-        return nullptr;
-    }
-    return factory()();
+    const auto factory = ModuleFunction<Engine::BackendRegistry::WebTransportFactory()>(
+        "twirlo-web.so", "TwirloWebTransportFactory", "web request libraries", why);
+    return factory ? factory()() : nullptr;
 }
 
 } // namespace
